@@ -1,0 +1,63 @@
+# Test helpers shared by every folder under tests/.
+
+# GoogleTest from Debian's googletest source package, built with our flags.
+if(EXISTS /usr/src/googletest/CMakeLists.txt)
+  set(GTEST_ROOT_DIR /usr/src/googletest)
+elseif(DEFINED PARLANTA_GOOGLETEST_DIR)
+  set(GTEST_ROOT_DIR ${PARLANTA_GOOGLETEST_DIR})
+else()
+  message(FATAL_ERROR "GoogleTest sources not found: install Debian's googletest or pass -DPARLANTA_GOOGLETEST_DIR=...")
+endif()
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+add_subdirectory(${GTEST_ROOT_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+set(PARLANTA_NATIVE OFF)
+if(NOT WIN32)
+  set(PARLANTA_NATIVE ON)
+endif()
+
+# parlanta_add_unit_test(<name> SOURCES ... [LIBS ...] [WIN32_ONLY] [NATIVE_ONLY] [LABELS ...])
+# Builds a GoogleTest program and registers it with CTest. In a cross build
+# CTest runs it under Wine (CMAKE_CROSSCOMPILING_EMULATOR).
+function(parlanta_add_unit_test name)
+  cmake_parse_arguments(T "WIN32_ONLY;NATIVE_ONLY" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(T_WIN32_ONLY AND NOT WIN32)
+    return()
+  endif()
+  if(T_NATIVE_ONLY AND WIN32)
+    return()
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
+  if(WIN32)
+    set(kind wine)
+  else()
+    set(kind native)
+  endif()
+  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  set_tests_properties(${name} PROPERTIES LABELS "unit;${kind};${T_LABELS}" TIMEOUT 600)
+endfunction()
+
+# parlanta_add_fuzzer(<name> SOURCES ... [LIBS ...] CORPUS <dir> [SECONDS n])
+# Native clang builds with ASan only: a libFuzzer target, and a short fuzz run
+# over its committed corpus as a test.
+function(parlanta_add_fuzzer name)
+  cmake_parse_arguments(F "" "CORPUS;SECONDS" "SOURCES;LIBS" ${ARGN})
+  if(WIN32 OR NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang" OR NOT PARLANTA_SANITIZER STREQUAL "address")
+    return()
+  endif()
+  if(NOT F_SECONDS)
+    set(F_SECONDS 20)
+  endif()
+  add_executable(${name} ${F_SOURCES})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  # New inputs go to a scratch folder so the committed corpus stays as it is.
+  set(scratch ${CMAKE_CURRENT_BINARY_DIR}/${name}-found)
+  add_test(NAME ${name}
+           COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=1
+                   sh -c "mkdir -p '${scratch}' && exec '$<TARGET_FILE:${name}>' -max_total_time=${F_SECONDS} -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 '${scratch}' '${F_CORPUS}'")
+  set_tests_properties(${name} PROPERTIES LABELS "fuzz;native" TIMEOUT 300)
+endfunction()

@@ -1,0 +1,35 @@
+#pragma once
+// The program-wide state of a checklist run. It exists once, owned by the main
+// window, and is shared by the sequencer, the player, the catalogue (which
+// reloads the run list) and the main window. GUI thread only: re-entrancy
+// through message pumping, never threads, is what changes it under a reader,
+// so every reader takes values afresh after each call that pumps messages.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace run {
+
+struct RunState {
+  // 1 = the running checklist is to play its next item; anything else = wait.
+  std::int32_t NextItemFlag = 0;
+  // Index of the checklist the next next-checklist press starts.
+  std::uint8_t RunPosition = 0;
+
+  // Number of the next item to look up in the running checklist.
+  std::int32_t ItemNumber = 0;
+  // Full path of the item file last found; empty = no current item.
+  std::string CurrentItemFile;
+  // Stream of the item last started (0 = none).
+  std::uint32_t ItemStream = 0;
+
+  bool AppClosing = false;
+  bool SimConnected = false;
+  // Raw lines of the selected aircraft's checklists.txt; empty for a standard aircraft.
+  std::vector<std::string> CustomChecklists;
+  std::uint32_t LastPressTick = 0;
+  std::uint32_t ThisPressTick = 0;
+};
+
+}  // namespace run

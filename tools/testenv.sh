@@ -1,0 +1,81 @@
+# Sourced by the test and run commands: a private desktop for Wine programs.
+#   testenv_start <dir>   starts Xvfb, PulseAudio with a null sink, a fresh Wine
+#                         prefix and a persistent wineserver; exports their settings
+#   testenv_stop          ends them again
+# Exports: DISPLAY, WINEPREFIX, WINEDEBUG, PULSE_SERVER, PULSE_RUNTIME_PATH,
+#          PARLANTA_SINK (the null sink's name; record from "$PARLANTA_SINK.monitor"),
+#          PARLANTA_WINE32, PARLANTA_WINE64, PARLANTA_TESTENV (the folder).
+
+PARLANTA_WINE32=/usr/lib/wine/wine
+PARLANTA_WINE64=/usr/lib/wine/wine64
+PARLANTA_WINESERVER=/usr/lib/wine/wineserver
+export PARLANTA_WINE32 PARLANTA_WINE64
+
+_testenv_free_display() {
+  local n
+  for n in $(seq 90 140); do
+    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
+      echo "$n"; return 0
+    fi
+  done
+  return 1
+}
+
+testenv_start() {
+  local dir="$1" want_display="${2:-virtual}"
+  rm -rf "$dir"; mkdir -p "$dir"
+  PARLANTA_TESTENV="$(cd "$dir" && pwd)"; export PARLANTA_TESTENV
+
+  if [ "$want_display" = "virtual" ] || [ -z "${DISPLAY:-}" ]; then
+    local n; n="$(_testenv_free_display)"
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$PARLANTA_TESTENV/xvfb.log" 2>&1 &
+    echo $! >"$PARLANTA_TESTENV/xvfb.pid"
+    export DISPLAY=":$n"
+    local i
+    for i in $(seq 1 100); do
+      [ -e "/tmp/.X11-unix/X$n" ] && break
+      sleep 0.05
+    done
+  fi
+
+  # A private sound server: nothing of the host's is touched or needed.
+  export PULSE_RUNTIME_PATH="$PARLANTA_TESTENV/pulse"
+  export PULSE_STATE_PATH="$PARLANTA_TESTENV/pulse-state"
+  export PULSE_SERVER="unix:$PULSE_RUNTIME_PATH/native"
+  mkdir -p "$PULSE_RUNTIME_PATH" "$PULSE_STATE_PATH"
+  export PARLANTA_SINK=parlanta_sink
+  if pulseaudio -n --daemonize=yes --exit-idle-time=-1 --disallow-exit --use-pid-file=yes \
+       --log-target=file:"$PARLANTA_TESTENV/pulse.log" \
+       -L "module-native-protocol-unix socket=$PULSE_RUNTIME_PATH/native auth-anonymous=1" \
+       -L "module-null-sink sink_name=$PARLANTA_SINK rate=48000 channels=2" \
+       -L "module-always-sink" >/dev/null 2>&1; then
+    local i
+    for i in $(seq 1 100); do
+      pactl info >/dev/null 2>&1 && break
+      sleep 0.05
+    done
+    pactl set-default-sink "$PARLANTA_SINK" >/dev/null 2>&1 || true
+  else
+    echo "testenv: PulseAudio did not start; sound tests will fail" >&2
+  fi
+
+  export WINEPREFIX="$PARLANTA_TESTENV/wineprefix"
+  export WINEDEBUG=-all
+  export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+  "$PARLANTA_WINESERVER" -p >/dev/null 2>&1 </dev/null
+  "$PARLANTA_WINE64" wineboot -i >/dev/null 2>&1 </dev/null
+  "$PARLANTA_WINESERVER" -w >/dev/null 2>&1 </dev/null || true
+  "$PARLANTA_WINESERVER" -p >/dev/null 2>&1 </dev/null
+}
+
+testenv_stop() {
+  [ -n "${PARLANTA_TESTENV:-}" ] || return 0
+  "$PARLANTA_WINESERVER" -k >/dev/null 2>&1 </dev/null || true
+  if [ -n "${PULSE_RUNTIME_PATH:-}" ]; then
+    pulseaudio --kill >/dev/null 2>&1 || true
+  fi
+  if [ -f "$PARLANTA_TESTENV/xvfb.pid" ]; then
+    kill "$(cat "$PARLANTA_TESTENV/xvfb.pid")" 2>/dev/null || true
+    rm -f "$PARLANTA_TESTENV/xvfb.pid"
+  fi
+}
