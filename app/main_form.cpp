@@ -1,0 +1,169 @@
+#include "app/main_form.h"
+
+#include <exception>
+
+#include "app/settings.h"
+#include "catalogue/folders.h"
+#include "forms/application.h"
+#include "forms/convert.h"
+#include "forms/errors.h"
+
+namespace app {
+
+TFormMain* FormMain = nullptr;
+
+namespace {
+
+std::string FolderOf(const std::string& path) {
+  const auto slash = path.find_last_of("\\/");
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+}  // namespace
+
+void TFormMain::Build() {
+  Layout layout;
+  layout.className = "TFormMain";
+  layout.caption = kCaption;
+  layout.clientWidth = 331;
+  layout.clientHeight = 160;
+  layout.left = 10;
+  layout.top = 10;
+  layout.style = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+  layout.backgroundColor = COLOR_BTNHIGHLIGHT;
+  layout.fontFace = "MS Sans Serif";
+  layout.fontHeight = -11;
+  Create(layout, forms::Application::Handle());
+
+  // Creation order is the tab order.
+  GBChecklist.Create(*this, *this, {8, 8, 313, 89}, "Checklist");
+  CBFolder.Create(GBChecklist, *this, {8, 20, 113, 21}, "Please select an aircraft");
+  TBVolume.Create(GBChecklist, *this, {229, 19, 73, 33}, 0, 100, 10, 60);
+  CBAudioDevice.Create(GBChecklist, *this, {136, 20, 81, 21}, "Select audio device");
+  Label9.Create(GBChecklist, *this, {237, 8, 35, 13}, "Volume");
+  LbChecklist.Create(GBChecklist, *this, {8, 58, 297, 25}, "");
+  LbChecklist.SetOwnFont("MS Sans Serif", -19, FW_BOLD);
+  GroupBox1.Create(*this, *this, {8, 104, 313, 49}, "Misc.");
+  BtShortcut.Create(GroupBox1, *this, {32, 16, 89, 25}, "Config");
+  BtChecklist.Create(GroupBox1, *this, {184, 16, 89, 25}, "Show Checklists");
+
+  SetHint(CBFolder, "Please select an aircraft");
+  SetHint(TBVolume, "Volume");
+  SetHint(CBAudioDevice, "Select your audio device");
+  SetHint(BtShortcut, "Set your own shortcut");
+  SetHint(BtChecklist, "Show all available checklistls for this aircraft");
+
+  CBFolder.OnChange = [this] { CBFolderChange(); };
+  TBVolume.OnChange = [this] { TBVolumeChange(); };
+  CBAudioDevice.OnChange = [this] { CBAudioDeviceChange(); };
+  BtShortcut.OnClick = [this] { BtShortcutClick(); };
+  BtChecklist.OnClick = [this] { BtChecklistClick(); };
+}
+
+std::string TFormMain::SelectedAircraft() const {
+  const int index = CBFolder.ItemIndex();
+  return index < 0 ? std::string() : CBFolder.Item(index);
+}
+
+void TFormMain::ShowChecklistTitle(const std::string& title) {
+  LbChecklist.SetText(title);
+  SetOwnHint(title);
+}
+
+void TFormMain::FormCreate() {
+  try {
+    state_.SimConnected = false;
+    state_.CustomChecklists.clear();
+    state_.AppClosing = false;
+    appDir_ = FolderOf(forms::Application::ExeName());
+    CBFolder.SetItems(catalogue::ListAircraftFolders(catalogue::ChecklistRoot(appDir_)));
+
+    const SettingsFile settings(appDir_);
+
+    TBVolume.SetPosition(100);
+    state_.RunPosition = 0;
+
+    if (settings.Read("key1") != "-1") RestoreSelection(CBFolder, settings.Read("checklist"));
+    if (settings.Read("key1") != "-1") RestoreSelection(CBAudioDevice, settings.Read("device"));
+
+    LoadCustomChecklists(LoadWording::StartUp);
+
+    state_.RunPosition = 0;
+    state_.LastPressTick = 0;
+    state_.ThisPressTick = 0;
+  } catch (const std::exception& error) {
+    forms::Application::ShowException(error.what());
+  }
+}
+
+// A missing or empty saved index selects nothing. A value that is not a number
+// is reported, selects nothing, and start-up goes on: stopping here would leave
+// the program without its sound output until the next normal close.
+void TFormMain::RestoreSelection(forms::ComboBox& box, const std::string& value) {
+  if (value.empty()) return;
+  try {
+    box.SetItemIndex(forms::StrToInt(value));
+  } catch (const forms::ConversionError& error) {
+    forms::Application::ShowException(error.what());
+  }
+}
+
+void TFormMain::LoadCustomChecklists(LoadWording wording) {
+  state_.CustomChecklists.clear();
+  state_.RunPosition = 0;
+  const std::string aircraft = SelectedAircraft();
+  const std::string path = catalogue::CustomListPath(appDir_, aircraft);
+  if (!catalogue::FileExists(path)) return;
+  std::vector<std::string> lines;
+  if (!catalogue::ReadChecklistLines(path, lines)) {
+    // Both wordings name checklist.txt, though the file is checklists.txt.
+    forms::Application::ShowErrorDialog(wording == LoadWording::StartUp
+                                            ? "Cannot open \"" + aircraft + "\\checklist.txt\"."
+                                            : "Cannot open " + aircraft + " checklist.txt.");
+    return;
+  }
+  state_.CustomChecklists = std::move(lines);
+}
+
+void TFormMain::CBFolderChange() { LoadCustomChecklists(LoadWording::AircraftChange); }
+
+void TFormMain::TBVolumeChange() {}
+
+void TFormMain::CBAudioDeviceChange() {}
+
+void TFormMain::BtShortcutClick() {}
+
+void TFormMain::BtChecklistClick() {}
+
+void TFormMain::FormClose() {
+  const SettingsFile settings(appDir_);
+  // A file that cannot be written must not keep the program open: the user is
+  // told once, and the rest of the shut-down runs.
+  bool written = true;
+  for (const auto& [key, box] : {std::pair{"device", &CBAudioDevice}, std::pair{"checklist", &CBFolder}}) {
+    try {
+      settings.Write(key, std::to_string(box->ItemIndex()));
+    } catch (const forms::FileWriteError&) {
+      written = false;
+    }
+  }
+  if (!written) forms::Application::ShowException(forms::FileWriteError(settings.Path()).what());
+
+  state_.AppClosing = true;
+  forms::Application::Terminate();
+}
+
+void TFormMain::OnCloseRequest() {
+  if (closed_) return;
+  closed_ = true;
+  FormClose();
+  // The window goes at once; a checklist item that is sounding plays out
+  // beneath it before the program ends.
+  Hide();
+}
+
+LRESULT TFormMain::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  return Form::HandleMessage(msg, wParam, lParam);
+}
+
+}  // namespace app

@@ -1,0 +1,71 @@
+#pragma once
+// The main window: its layout, the start-up sequence (FormCreate) and the
+// shut-down sequence (FormClose), and the handlers of its controls. GUI thread only.
+
+#include <cstdint>
+#include <string>
+
+#include "forms/window.h"
+#include "run/run_state.h"
+
+namespace app {
+
+class TFormMain : public forms::Form {
+ public:
+  static constexpr const char* kCaption = "Parlanta 1.2";
+  static constexpr const char* kConnectedCaption = "Parlanta 1.2 - Connected";
+
+  // Creates the window and its components, hidden.
+  void Build();
+  // The start-up sequence; an error that escapes a step ends it there and is
+  // shown in the standard error box.
+  void FormCreate();
+  // The shut-down sequence.
+  void FormClose();
+
+  const std::string& AppDir() const { return appDir_; }
+  run::RunState& State() { return state_; }
+  // The aircraft: the text of the aircraft box's selected entry, empty when none.
+  std::string SelectedAircraft() const;
+  // The title of the running checklist, on the label and as the window's hint.
+  void ShowChecklistTitle(const std::string& title);
+
+  // Components, in declaration order.
+  forms::GroupBox GBChecklist;
+  forms::Label LbChecklist;
+  forms::ComboBox CBFolder;
+  forms::TrackBar TBVolume;
+  forms::Label Label9;
+  forms::ComboBox CBAudioDevice;
+  forms::GroupBox GroupBox1;
+  forms::Button BtShortcut;
+  forms::Button BtChecklist;
+
+  // Handlers.
+  void CBFolderChange();
+  void TBVolumeChange();
+  void CBAudioDeviceChange();
+  void BtShortcutClick();
+  void BtChecklistClick();
+
+ protected:
+  LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  void OnCloseRequest() override;
+
+ private:
+  enum class LoadWording { StartUp, AircraftChange };
+  void LoadCustomChecklists(LoadWording wording);
+  // Selects a saved index in a box; see the start-up sequence.
+  void RestoreSelection(forms::ComboBox& box, const std::string& value);
+
+  std::uint32_t NextItemHotkeyId = 0;
+  std::uint32_t NextChecklistHotkeyId = 0;
+  std::string appDir_;
+  run::RunState state_;
+  bool closed_ = false;
+};
+
+// The one main window, assigned before its start-up sequence runs.
+extern TFormMain* FormMain;
+
+}  // namespace app

@@ -1,0 +1,97 @@
+#include "catalogue/folders.h"
+
+#include <windows.h>
+
+#include "catalogue/aircraft.h"
+#include "catalogue/lines.h"
+
+namespace catalogue {
+namespace {
+
+class FindHandle {
+ public:
+  explicit FindHandle(HANDLE h) : handle_(h) {}
+  ~FindHandle() {
+    if (handle_ != INVALID_HANDLE_VALUE) FindClose(handle_);
+  }
+  FindHandle(const FindHandle&) = delete;
+  FindHandle& operator=(const FindHandle&) = delete;
+  HANDLE get() const { return handle_; }
+
+ private:
+  HANDLE handle_;
+};
+
+class FileHandle {
+ public:
+  explicit FileHandle(HANDLE h) : handle_(h) {}
+  ~FileHandle() {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+  }
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  HANDLE get() const { return handle_; }
+
+ private:
+  HANDLE handle_;
+};
+
+int CompareByUserLocale(const std::string& a, const std::string& b) {
+  const int result = CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.data(), static_cast<int>(a.size()),
+                                    b.data(), static_cast<int>(b.size()));
+  if (result == 0) return CompareIgnoringCase(a, b);
+  return result - CSTR_EQUAL;
+}
+
+DWORD Attributes(const std::string& path) { return GetFileAttributesA(path.c_str()); }
+
+}  // namespace
+
+std::vector<std::string> ListAircraftFolders(const std::string& root) {
+  std::vector<FolderEntry> entries;
+  WIN32_FIND_DATAA data;
+  FindHandle find(FindFirstFileA((root + "*.*").c_str(), &data));
+  if (find.get() != INVALID_HANDLE_VALUE) {
+    do {
+      entries.push_back({data.cFileName, (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
+                         (data.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0,
+                         (data.dwFileAttributes & FILE_ATTRIBUTE_SYSTEM) != 0});
+    } while (FindNextFileA(find.get(), &data));
+  }
+  return SelectAircraft(entries, &CompareByUserLocale);
+}
+
+bool FileExists(const std::string& path) {
+  const DWORD attributes = Attributes(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool FolderExists(const std::string& path) {
+  const DWORD attributes = Attributes(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool ReadChecklistLines(const std::string& path, std::vector<std::string>& lines) {
+  // Readers may share the file; a program that holds it open for writing locks us out.
+  FileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (file.get() == INVALID_HANDLE_VALUE) return false;
+  std::string text;
+  char buffer[16384];
+  while (true) {
+    DWORD got = 0;
+    if (!ReadFile(file.get(), buffer, sizeof(buffer), &got, nullptr)) return false;
+    if (got == 0) break;
+    text.append(buffer, got);
+  }
+  lines = SplitLines(text);
+  return true;
+}
+
+std::string ChecklistRoot(const std::string& appDir) { return appDir + "checklist\\"; }
+
+std::string CustomListPath(const std::string& appDir, const std::string& aircraft) {
+  return ChecklistRoot(appDir) + aircraft + "\\checklists.txt";
+}
+
+}  // namespace catalogue

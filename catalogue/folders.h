@@ -1,0 +1,26 @@
+#pragma once
+// The checklist tree on disk (Win32).
+
+#include <string>
+#include <vector>
+
+namespace catalogue {
+
+// The aircraft in the folder root (a path ending in a backslash), sorted by the
+// user's locale ignoring case. A missing or empty root gives no aircraft.
+std::vector<std::string> ListAircraftFolders(const std::string& root);
+
+// A file (not a folder) of exactly that name exists.
+bool FileExists(const std::string& path);
+// A folder of exactly that name exists.
+bool FolderExists(const std::string& path);
+
+// The lines of a checklists.txt. False when the file cannot be opened or read
+// (missing, locked by another program, no permission, a read error).
+bool ReadChecklistLines(const std::string& path, std::vector<std::string>& lines);
+
+// Paths of the tree, by plain concatenation.
+std::string ChecklistRoot(const std::string& appDir);
+std::string CustomListPath(const std::string& appDir, const std::string& aircraft);
+
+}  // namespace catalogue

@@ -1,0 +1,185 @@
+#include "forms/application.h"
+
+#include <commctrl.h>
+
+#include "forms/window.h"
+
+namespace forms {
+namespace {
+
+constexpr const char* kApplicationClass = "ParlantaApplication";
+
+struct ApplicationState {
+  HINSTANCE instance = nullptr;
+  HWND window = nullptr;
+  std::string title;
+  Form* mainForm = nullptr;
+  bool terminated = false;
+  HICON icon = nullptr;
+};
+
+ApplicationState& State() {
+  static ApplicationState state;
+  return state;
+}
+
+// The window that a box should be modal to: the active window of ours, if any.
+HWND BoxOwner() {
+  HWND active = GetActiveWindow();
+  if (active && IsWindowVisible(active)) return active;
+  Form* main = State().mainForm;
+  if (main && main->Visible()) return main->Handle();
+  return nullptr;
+}
+
+void ShowOwnedForms(bool show) {
+  if (State().window) ShowOwnedPopups(State().window, show ? TRUE : FALSE);
+}
+
+LRESULT CALLBACK ApplicationWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_SYSCOMMAND:
+      if ((wParam & 0xFFF0) == SC_MINIMIZE) {
+        Application::Minimize();
+        return 0;
+      }
+      break;
+    case WM_SIZE:
+      // Restored from the taskbar or from the tray: the forms come back with it.
+      if (wParam == SIZE_RESTORED) {
+        ShowOwnedForms(true);
+        if (Form* main = State().mainForm; main && main->Visible()) SetActiveWindow(main->Handle());
+      }
+      break;
+    case WM_ACTIVATE:
+      if (LOWORD(wParam) != WA_INACTIVE && !IsIconic(hwnd)) {
+        if (Form* main = State().mainForm; main && main->Visible() && IsWindowEnabled(main->Handle())) {
+          SetActiveWindow(main->Handle());
+          return 0;
+        }
+      }
+      break;
+    case WM_CLOSE:
+      // Closing the taskbar button closes the main form, which ends the program.
+      if (Form* main = State().mainForm; main && main->Alive()) PostMessageA(main->Handle(), WM_CLOSE, 0, 0);
+      return 0;
+    default:
+      break;
+  }
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+}  // namespace
+
+std::function<void()> Application::OnMinimize;
+
+void Application::Initialize(HINSTANCE instance) {
+  auto& state = State();
+  state.instance = instance;
+  INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
+  InitCommonControlsEx(&controls);
+  state.icon = LoadIconA(instance, MAKEINTRESOURCEA(1));
+  if (!state.icon) state.icon = LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION));
+
+  WNDCLASSEXA wc{};
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = &ApplicationWindowProc;
+  wc.hInstance = instance;
+  wc.hIcon = state.icon;
+  wc.lpszClassName = kApplicationClass;
+  RegisterClassExA(&wc);
+  // Zero-sized: all it shows is its taskbar button.
+  const int x = GetSystemMetrics(SM_CXSCREEN) / 2, y = GetSystemMetrics(SM_CYSCREEN) / 2;
+  state.window = CreateWindowExA(0, kApplicationClass, state.title.c_str(),
+                                 WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX, x, y, 0, 0,
+                                 nullptr, nullptr, instance, nullptr);
+}
+
+HINSTANCE Application::Instance() { return State().instance; }
+
+void Application::SetTitle(const std::string& title) {
+  State().title = title;
+  if (State().window) SetWindowTextA(State().window, title.c_str());
+}
+
+const std::string& Application::Title() { return State().title; }
+HWND Application::Handle() { return State().window; }
+void Application::SetMainForm(Form* form) { State().mainForm = form; }
+Form* Application::MainForm() { return State().mainForm; }
+
+void Application::Dispatch(MSG& msg) {
+  // Keyboard navigation (Tab, Esc) inside our forms goes through the dialog manager.
+  if (msg.hwnd) {
+    HWND root = GetAncestor(msg.hwnd, GA_ROOT);
+    if (root && dynamic_cast<Form*>(Window::FromHandle(root)) && msg.message >= WM_KEYFIRST &&
+        msg.message <= WM_KEYLAST && IsDialogMessageA(root, &msg))
+      return;
+  }
+  TranslateMessage(&msg);
+  DispatchMessageA(&msg);
+}
+
+void Application::ProcessMessages() {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      State().terminated = true;
+      return;
+    }
+    Dispatch(msg);
+  }
+}
+
+void Application::HandleOneMessage() {
+  MSG msg;
+  const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+  if (got == 0 || got == -1) {
+    State().terminated = true;
+    return;
+  }
+  Dispatch(msg);
+}
+
+void Application::Run() {
+  if (State().mainForm) State().mainForm->Show();
+  while (!State().terminated) HandleOneMessage();
+}
+
+void Application::Terminate() { PostQuitMessage(0); }
+bool Application::Terminated() { return State().terminated; }
+
+std::string Application::ExeName() {
+  std::string path(MAX_PATH, '\0');
+  while (true) {
+    const DWORD length = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length < path.size()) {
+      path.resize(length);
+      return path;
+    }
+    path.resize(path.size() * 2);
+  }
+}
+
+HICON Application::Icon() { return State().icon; }
+
+void Application::Minimize() {
+  ShowOwnedForms(false);
+  ShowWindow(State().window, SW_MINIMIZE);
+  if (OnMinimize) OnMinimize();
+}
+
+void Application::ShowException(const std::string& message) {
+  std::string text = message;
+  if (!text.empty() && text.back() != '.') text += '.';
+  MessageBoxA(BoxOwner(), text.c_str(), State().title.c_str(), MB_OK | MB_ICONERROR);
+}
+
+void Application::ShowMessage(const std::string& text) {
+  MessageBoxA(BoxOwner(), text.c_str(), State().title.c_str(), MB_OK);
+}
+
+void Application::ShowErrorDialog(const std::string& text) {
+  MessageBoxA(BoxOwner(), text.c_str(), "Error", MB_OK | MB_ICONERROR);
+}
+
+}  // namespace forms

@@ -1,0 +1,29 @@
+#pragma once
+// Errors that end the handling of one window message. The window procedure of
+// every form catches them where it hands a message in (forms/window.cpp):
+// SilentAbort silently, anything derived from std::exception with the
+// standard error box (its text, the application title as caption).
+
+#include <stdexcept>
+#include <string>
+
+namespace forms {
+
+// Ends the current message's handling without any report. Deliberately not a
+// std::exception, so that no generic handler on the way up catches it.
+struct SilentAbort {};
+
+// Text that is not optionally signed decimal where an integer is required.
+class ConversionError : public std::runtime_error {
+ public:
+  explicit ConversionError(const std::string& text)
+      : std::runtime_error("'" + text + "' is not a valid integer value") {}
+};
+
+// A settings write that did not reach the file.
+class FileWriteError : public std::runtime_error {
+ public:
+  explicit FileWriteError(const std::string& path) : std::runtime_error("Unable to write to " + path) {}
+};
+
+}  // namespace forms

@@ -1,0 +1,458 @@
+#include "forms/window.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <exception>
+
+#include "forms/application.h"
+#include "forms/errors.h"
+
+namespace forms {
+namespace {
+
+constexpr const char* kObjectProperty = "ParlantaObject";
+int nextControlId = 100;
+
+}  // namespace
+
+// ---------------------------------------------------------------- Window
+
+Window::~Window() {
+  if (hwnd_ != nullptr) {
+    HWND hwnd = hwnd_;
+    Detach();
+    DestroyWindow(hwnd);
+  }
+}
+
+Window* Window::FromHandle(HWND hwnd) {
+  return hwnd ? static_cast<Window*>(GetPropA(hwnd, kObjectProperty)) : nullptr;
+}
+
+std::string Window::Text() const {
+  if (!hwnd_) return {};
+  const int length = GetWindowTextLengthA(hwnd_);
+  std::string text(static_cast<size_t>(length) + 1, '\0');
+  const int copied = GetWindowTextA(hwnd_, text.data(), length + 1);
+  text.resize(static_cast<size_t>(std::max(copied, 0)));
+  return text;
+}
+
+void Window::SetText(const std::string& text) {
+  if (hwnd_) SetWindowTextA(hwnd_, text.c_str());
+}
+
+void Window::SetFont(HFONT font) {
+  if (hwnd_) SendMessageA(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+}
+
+bool Window::Visible() const { return hwnd_ && IsWindowVisible(hwnd_); }
+
+LRESULT Window::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  return DefaultHandling(msg, wParam, lParam);
+}
+
+LRESULT Window::DefaultHandling(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (original_) return CallWindowProcA(original_, hwnd_, msg, wParam, lParam);
+  return DefWindowProcA(hwnd_, msg, wParam, lParam);
+}
+
+void Window::Subclass(HWND hwnd) {
+  hwnd_ = hwnd;
+  SetPropA(hwnd, kObjectProperty, this);
+  original_ = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Window::SubclassWindowProc)));
+}
+
+void Window::Detach() {
+  if (!hwnd_) return;
+  RemovePropA(hwnd_, kObjectProperty);
+  if (original_) SetWindowLongPtrA(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original_));
+  hwnd_ = nullptr;
+}
+
+LRESULT CALLBACK Window::ClassWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  Window* self = FromHandle(hwnd);
+  if (!self && msg == WM_NCCREATE) {
+    self = static_cast<Window*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
+    if (self) {
+      self->hwnd_ = hwnd;
+      SetPropA(hwnd, kObjectProperty, self);
+    }
+  }
+  if (!self) return DefWindowProcA(hwnd, msg, wParam, lParam);
+  return Dispatch(self, hwnd, msg, wParam, lParam);
+}
+
+LRESULT CALLBACK Window::SubclassWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  Window* self = FromHandle(hwnd);
+  if (!self) return DefWindowProcA(hwnd, msg, wParam, lParam);
+  return Dispatch(self, hwnd, msg, wParam, lParam);
+}
+
+// The one place where messages enter C++ code.
+LRESULT Window::Dispatch(Window* self, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  LRESULT result = 0;
+  try {
+    if (msg == WM_NCDESTROY) {
+      // The last message: hand it to the system's procedure, then forget the window.
+      WNDPROC original = self->original_;
+      self->Detach();
+      return original ? CallWindowProcA(original, hwnd, msg, wParam, lParam)
+                      : DefWindowProcA(hwnd, msg, wParam, lParam);
+    }
+    result = self->HandleMessage(msg, wParam, lParam);
+  } catch (const SilentAbort&) {
+    // Ends this message's handling without a report.
+  } catch (const std::exception& error) {
+    Application::ShowException(error.what());
+  } catch (...) {
+    Application::ShowException("Unexpected error");
+  }
+  return result;
+}
+
+// ---------------------------------------------------------------- Control
+
+LRESULT Control::Notify(UINT, LPARAM) { return 0; }
+
+void Control::CreateControl(Window& parent, Form& form, const char* systemClass, DWORD style, DWORD exStyle,
+                            const Place& place, const std::string& text) {
+  form_ = &form;
+  HWND hwnd = CreateWindowExA(exStyle, systemClass, text.c_str(), WS_CHILD | WS_VISIBLE | style, place.left,
+                              place.top, place.width, place.height, parent.Handle(),
+                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(nextControlId++)),
+                              Application::Instance(), nullptr);
+  if (!hwnd) return;
+  Subclass(hwnd);
+  SetFont(form.Font());
+}
+
+// ---------------------------------------------------------------- Form
+
+Form::~Form() {
+  if (tooltip_ && IsWindow(tooltip_)) DestroyWindow(tooltip_);
+}
+
+void Form::Create(const Layout& layout, HWND owner) {
+  backgroundColor_ = layout.backgroundColor;
+  WNDCLASSEXA existing{};
+  existing.cbSize = sizeof(existing);
+  if (!GetClassInfoExA(Application::Instance(), layout.className, &existing)) {
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof(wc);
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = &Window::ClassWindowProc;
+    wc.hInstance = Application::Instance();
+    wc.hIcon = Application::Icon();
+    wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(layout.backgroundColor + 1));
+    wc.lpszClassName = layout.className;
+    RegisterClassExA(&wc);
+  }
+
+  int width = layout.clientWidth, height = layout.clientHeight;
+  if (!layout.outerSize) {
+    RECT rect{0, 0, layout.clientWidth, layout.clientHeight};
+    AdjustWindowRectEx(&rect, layout.style, FALSE, layout.exStyle);
+    width = rect.right - rect.left;
+    height = rect.bottom - rect.top;
+  }
+  font_.reset(CreateFontA(layout.fontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                          OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                          layout.fontFace));
+  CreateWindowExA(layout.exStyle, layout.className, layout.caption.c_str(), layout.style, layout.left,
+                  layout.top, width, height, owner, nullptr, Application::Instance(), this);
+  if (!Handle()) return;
+  SetFont(font_.get());
+  tooltip_ = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                             CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, Handle(), nullptr,
+                             Application::Instance(), nullptr);
+}
+
+HBRUSH Form::BackgroundBrush() const { return GetSysColorBrush(backgroundColor_); }
+
+void Form::AddTool(HWND tool, const std::string& text) {
+  if (!tooltip_ || !tool) return;
+  TOOLINFOA info{};
+  info.cbSize = TTTOOLINFOA_V2_SIZE;
+  info.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+  info.hwnd = Handle();
+  info.uId = reinterpret_cast<UINT_PTR>(tool);
+  // An empty hint shows no tip at all, as if the control had none.
+  SendMessageA(tooltip_, TTM_DELTOOLA, 0, reinterpret_cast<LPARAM>(&info));
+  if (text.empty()) return;
+  info.lpszText = const_cast<char*>(text.c_str());
+  SendMessageA(tooltip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&info));
+}
+
+void Form::SetHint(Window& control, const std::string& hint) {
+  AddTool(control.Handle(), hint);
+  // A combo box's edit field covers it: the tip must follow the mouse there too.
+  if (auto* combo = dynamic_cast<ComboBox*>(&control)) AddTool(combo->EditHandle(), hint);
+}
+
+void Form::SetOwnHint(const std::string& hint) {
+  ownHint_ = hint;
+  AddTool(Handle(), hint);
+}
+
+void Form::Show() {
+  if (!Handle()) return;
+  ShowWindow(Handle(), SW_SHOW);
+}
+
+void Form::Hide() {
+  if (Handle()) ShowWindow(Handle(), SW_HIDE);
+}
+
+void Form::BringToFront() {
+  if (!Handle()) return;
+  ShowWindow(Handle(), SW_SHOW);
+  SetWindowPos(Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  SetForegroundWindow(Handle());
+}
+
+void Form::FormKeyPress(char) {}
+
+void Form::OnCloseRequest() {
+  if (inModalLoop_) SetModalResult(IDCANCEL);
+  else Hide();
+}
+
+void Form::SetModalResult(int result) {
+  modalResult_ = result;
+  // The user sees the form go at once, even when the loop that waits for the
+  // result lies beneath a handler that is still running.
+  if (result != 0 && inModalLoop_) Hide();
+}
+
+namespace {
+struct DisabledWindows {
+  HWND keep;
+  std::vector<HWND> windows;
+};
+BOOL CALLBACK DisableOne(HWND hwnd, LPARAM param) {
+  auto* state = reinterpret_cast<DisabledWindows*>(param);
+  if (hwnd != state->keep && IsWindowVisible(hwnd) && IsWindowEnabled(hwnd)) {
+    EnableWindow(hwnd, FALSE);
+    state->windows.push_back(hwnd);
+  }
+  return TRUE;
+}
+}  // namespace
+
+int Form::ShowModal() {
+  if (!Handle()) return 0;
+  modalResult_ = 0;
+  inModalLoop_ = true;
+  DisabledWindows disabled{Handle(), {}};
+  EnumThreadWindows(GetCurrentThreadId(), &DisableOne, reinterpret_cast<LPARAM>(&disabled));
+  ShowWindow(Handle(), SW_SHOW);
+  SetForegroundWindow(Handle());
+  if (HWND first = GetNextDlgTabItem(Handle(), nullptr, FALSE)) SetFocus(first);
+  while (modalResult_ == 0 && Alive() && !Application::Terminated()) Application::HandleOneMessage();
+  for (HWND hwnd : disabled.windows)
+    if (IsWindow(hwnd)) EnableWindow(hwnd, TRUE);
+  inModalLoop_ = false;
+  if (Alive()) ShowWindow(Handle(), SW_HIDE);
+  return modalResult_;
+}
+
+LRESULT Form::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_COMMAND:
+      if (lParam != 0) {
+        if (auto* control = dynamic_cast<Control*>(FromHandle(reinterpret_cast<HWND>(lParam))))
+          return control->Notify(HIWORD(wParam), lParam);
+        return 0;
+      }
+      // The dialog manager turns Esc into IDCANCEL.
+      if (LOWORD(wParam) == IDCANCEL) FormKeyPress(27);
+      return 0;
+    case WM_NOTIFY: {
+      const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+      if (auto* control = dynamic_cast<Control*>(FromHandle(header->hwndFrom)))
+        return control->Notify(header->code, lParam);
+      return 0;
+    }
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+      if (auto* control = dynamic_cast<Control*>(FromHandle(reinterpret_cast<HWND>(lParam))))
+        control->Notify(LOWORD(wParam), lParam);
+      return 0;
+    case WM_CTLCOLORSTATIC: {
+      HDC dc = reinterpret_cast<HDC>(wParam);
+      SetBkColor(dc, GetSysColor(backgroundColor_));
+      SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+      return reinterpret_cast<LRESULT>(BackgroundBrush());
+    }
+    case WM_CLOSE:
+      OnCloseRequest();
+      return 0;
+    case WM_SYSCOMMAND:
+      // The main form's minimise box minimises the whole application.
+      if ((wParam & 0xFFF0) == SC_MINIMIZE && Application::MainForm() == this) {
+        Application::Minimize();
+        return 0;
+      }
+      return DefaultHandling(msg, wParam, lParam);
+    default:
+      return DefaultHandling(msg, wParam, lParam);
+  }
+}
+
+// ---------------------------------------------------------------- GroupBox
+
+void GroupBox::Create(Window& parent, Form& form, const Place& place, const std::string& text) {
+  CreateControl(parent, form, "BUTTON", BS_GROUPBOX | WS_GROUP, WS_EX_CONTROLPARENT, place, text);
+}
+
+LRESULT GroupBox::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_COMMAND:
+    case WM_NOTIFY:
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+      return SendMessageA(GetParent(Handle()), msg, wParam, lParam);
+    case WM_ERASEBKGND: {
+      // A group box paints no background of its own; the form's colour shows through.
+      RECT rect;
+      GetClientRect(Handle(), &rect);
+      if (OwnerForm()) FillRect(reinterpret_cast<HDC>(wParam), &rect, OwnerForm()->BackgroundBrush());
+      return 1;
+    }
+    default:
+      return DefaultHandling(msg, wParam, lParam);
+  }
+}
+
+// ---------------------------------------------------------------- Label
+
+void Label::Create(Window& parent, Form& form, const Place& place, const std::string& text) {
+  CreateControl(parent, form, "STATIC", SS_LEFT | SS_NOPREFIX, 0, place, text);
+}
+
+void Label::SetOwnFont(const char* face, int height, int weight) {
+  ownFont_.reset(CreateFontA(height, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                             CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face));
+  SetFont(ownFont_.get());
+}
+
+// ---------------------------------------------------------------- Button
+
+void Button::Create(Window& parent, Form& form, const Place& place, const std::string& text) {
+  CreateControl(parent, form, "BUTTON", BS_PUSHBUTTON | WS_TABSTOP, 0, place, text);
+}
+
+LRESULT Button::Notify(UINT code, LPARAM) {
+  if (code == BN_CLICKED && OnClick) OnClick();
+  return 0;
+}
+
+// ---------------------------------------------------------------- CheckBox
+
+void CheckBox::Create(Window& parent, Form& form, const Place& place, const std::string& text) {
+  CreateControl(parent, form, "BUTTON", BS_AUTOCHECKBOX | WS_TABSTOP, 0, place, text);
+}
+
+bool CheckBox::Checked() const { return SendMessageA(Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+void CheckBox::SetChecked(bool checked) {
+  SendMessageA(Handle(), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+// ---------------------------------------------------------------- ComboBox
+
+void ComboBox::Create(Window& parent, Form& form, const Place& place, const std::string& text) {
+  // The height given is the closed box's; the drop-down list needs room below it.
+  Place withList = place;
+  withList.height = place.height + 200;
+  CreateControl(parent, form, "COMBOBOX", CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL | WS_TABSTOP, 0, withList,
+                text);
+  SetText(text);
+}
+
+void ComboBox::SetItems(const std::vector<std::string>& items) {
+  const std::string text = Text();
+  SendMessageA(Handle(), CB_RESETCONTENT, 0, 0);
+  for (const auto& item : items) AddItem(item);
+  SetText(text);
+}
+
+void ComboBox::AddItem(const std::string& item) {
+  SendMessageA(Handle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
+}
+
+int ComboBox::ItemCount() const { return static_cast<int>(SendMessageA(Handle(), CB_GETCOUNT, 0, 0)); }
+
+std::string ComboBox::Item(int index) const {
+  const LRESULT length = SendMessageA(Handle(), CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
+  if (length == CB_ERR) return {};
+  std::string text(static_cast<size_t>(length) + 1, '\0');
+  SendMessageA(Handle(), CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
+  text.resize(static_cast<size_t>(length));
+  return text;
+}
+
+int ComboBox::ItemIndex() const { return static_cast<int>(SendMessageA(Handle(), CB_GETCURSEL, 0, 0)); }
+
+void ComboBox::SetItemIndex(int index) {
+  if (index < 0 || index >= ItemCount()) {
+    if (ItemIndex() != CB_ERR) {
+      const std::string text = Text();
+      SendMessageA(Handle(), CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+      SetText(text);
+    }
+    return;
+  }
+  SendMessageA(Handle(), CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+}
+
+HWND ComboBox::EditHandle() const {
+  COMBOBOXINFO info{};
+  info.cbSize = sizeof(info);
+  if (Handle() && GetComboBoxInfo(Handle(), &info)) return info.hwndItem;
+  return nullptr;
+}
+
+LRESULT ComboBox::Notify(UINT code, LPARAM) {
+  if ((code == CBN_SELCHANGE || code == CBN_EDITCHANGE) && OnChange) OnChange();
+  return 0;
+}
+
+// ---------------------------------------------------------------- TrackBar
+
+void TrackBar::Create(Window& parent, Form& form, const Place& place, int minimum, int maximum, int tickFrequency,
+                      int position) {
+  CreateControl(parent, form, TRACKBAR_CLASSA, TBS_HORZ | TBS_AUTOTICKS | TBS_BOTTOM | WS_TABSTOP, 0, place, "");
+  SendMessageA(Handle(), TBM_SETRANGE, TRUE, MAKELPARAM(minimum, maximum));
+  SendMessageA(Handle(), TBM_SETTICFREQ, static_cast<WPARAM>(tickFrequency), 0);
+  SendMessageA(Handle(), TBM_SETPAGESIZE, 0, 2);
+  SendMessageA(Handle(), TBM_SETPOS, TRUE, position);
+  lastPosition_ = Position();
+}
+
+int TrackBar::Position() const { return static_cast<int>(SendMessageA(Handle(), TBM_GETPOS, 0, 0)); }
+
+void TrackBar::SetPosition(int position) {
+  SendMessageA(Handle(), TBM_SETPOS, TRUE, position);
+  Notify(TB_ENDTRACK, 0);
+}
+
+LRESULT TrackBar::Notify(UINT, LPARAM) {
+  // The system reports several scroll codes per move; a change counts once.
+  const int position = Position();
+  if (position != lastPosition_) {
+    lastPosition_ = position;
+    if (OnChange) OnChange();
+  }
+  return 0;
+}
+
+}  // namespace forms

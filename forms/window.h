@@ -1,0 +1,209 @@
+#pragma once
+// A thin layer over Win32 windows: one base class that owns an HWND and gets
+// its messages, forms (top-level windows of our own classes) and the standard
+// controls they hold. GUI thread only.
+//
+// Every message reaches C++ through one guarded entry (Window::Dispatch), so no
+// exception ever crosses a window procedure: SilentAbort ends the message
+// silently, any other error shows the standard error box and ends the message.
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "forms/handles.h"
+
+namespace forms {
+
+class Window {
+ public:
+  Window() = default;
+  virtual ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  HWND Handle() const { return hwnd_; }
+  // False once the system has destroyed the window.
+  bool Alive() const { return hwnd_ != nullptr; }
+
+  std::string Text() const;
+  void SetText(const std::string& text);
+  void SetFont(HFONT font);
+  bool Visible() const;
+
+  // The object behind a window created by this layer, or null.
+  static Window* FromHandle(HWND hwnd);
+
+ protected:
+  // Every message of the window; the default is the system's handling.
+  virtual LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+  LRESULT DefaultHandling(UINT msg, WPARAM wParam, LPARAM lParam);
+  // Takes over a window created from a system class (a control).
+  void Subclass(HWND hwnd);
+
+  static LRESULT CALLBACK ClassWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+ private:
+  static LRESULT CALLBACK SubclassWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  static LRESULT Dispatch(Window* self, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  void Detach();
+
+  HWND hwnd_ = nullptr;
+  WNDPROC original_ = nullptr;  // set for subclassed controls
+  friend class Form;
+};
+
+class Form;
+
+// A child control. Notifications that the system sends to the parent come
+// back to the control's own Notify.
+class Control : public Window {
+ public:
+  // Position relative to the parent's client area, in pixels.
+  struct Place {
+    int left = 0, top = 0, width = 0, height = 0;
+  };
+  // The result goes back to the system for notifications that have one.
+  virtual LRESULT Notify(UINT code, LPARAM lParam);
+  Form* OwnerForm() const { return form_; }
+
+ protected:
+  void CreateControl(Window& parent, Form& form, const char* systemClass, DWORD style, DWORD exStyle,
+                     const Place& place, const std::string& text);
+
+ private:
+  Form* form_ = nullptr;
+};
+
+// A top-level window of one of our own window classes.
+class Form : public Window {
+ public:
+  struct Layout {
+    const char* className = nullptr;  // the window class, one per form class
+    std::string caption;
+    int clientWidth = 0, clientHeight = 0;
+    int left = CW_USEDEFAULT, top = CW_USEDEFAULT;
+    bool outerSize = false;  // width/height are the outer size, not the client area
+    DWORD style = WS_CAPTION | WS_SYSMENU;
+    DWORD exStyle = 0;
+    int backgroundColor = COLOR_BTNFACE;  // a system colour index
+    const char* fontFace = "MS Sans Serif";
+    int fontHeight = -11;
+  };
+
+  Form() = default;
+  ~Form() override;
+
+  void Create(const Layout& layout, HWND owner);
+  HFONT Font() const { return font_.get(); }
+  HBRUSH BackgroundBrush() const;
+
+  // Tooltips: the hint of a control, and the form's own hint (shown over the
+  // form's free area). An empty hint shows nothing.
+  void SetHint(Window& control, const std::string& hint);
+  void SetOwnHint(const std::string& hint);
+  const std::string& OwnHint() const { return ownHint_; }
+
+  // Modal showing: disables the other windows of the program until
+  // SetModalResult is called with a non-zero value or the program ends.
+  int ShowModal();
+  void SetModalResult(int result);
+  int ModalResult() const { return modalResult_; }
+  bool InModalLoop() const { return inModalLoop_; }
+
+  void Show();
+  void Hide();
+  void BringToFront();
+
+  // Key preview: Esc pressed anywhere in the form (the dialog manager turns it
+  // into IDCANCEL) arrives here as character 27.
+  virtual void FormKeyPress(char key);
+
+ protected:
+  LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  // The close box (or Alt+F4, or the system menu). The default hides a modal
+  // form by ending its loop; other forms override.
+  virtual void OnCloseRequest();
+
+ private:
+  void AddTool(HWND tool, const std::string& text);
+  FontHandle font_;
+  HWND tooltip_ = nullptr;
+  std::string ownHint_;
+  int modalResult_ = 0;
+  bool inModalLoop_ = false;
+  int backgroundColor_ = COLOR_BTNFACE;
+};
+
+// A group box whose children are its controls; it hands their notifications
+// on to the form, as the system sends them to their direct parent.
+class GroupBox : public Control {
+ public:
+  void Create(Window& parent, Form& form, const Place& place, const std::string& text);
+
+ protected:
+  LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+};
+
+class Label : public Control {
+ public:
+  void Create(Window& parent, Form& form, const Place& place, const std::string& text);
+  // A label with a font of its own (the form's font otherwise).
+  void SetOwnFont(const char* face, int height, int weight);
+
+ private:
+  FontHandle ownFont_;
+};
+
+class Button : public Control {
+ public:
+  void Create(Window& parent, Form& form, const Place& place, const std::string& text);
+  std::function<void()> OnClick;
+  LRESULT Notify(UINT code, LPARAM lParam) override;
+};
+
+class CheckBox : public Control {
+ public:
+  void Create(Window& parent, Form& form, const Place& place, const std::string& text);
+  bool Checked() const;
+  void SetChecked(bool checked);
+};
+
+// Drop-down combo box with an editable text field.
+class ComboBox : public Control {
+ public:
+  void Create(Window& parent, Form& form, const Place& place, const std::string& text);
+  void SetItems(const std::vector<std::string>& items);
+  void AddItem(const std::string& item);
+  int ItemCount() const;
+  std::string Item(int index) const;
+  // -1 when no entry is selected.
+  int ItemIndex() const;
+  // Selects from code, without a change event; an index outside the list
+  // selects nothing and leaves the text as it is.
+  void SetItemIndex(int index);
+  // The edit field's window (for tooltips).
+  HWND EditHandle() const;
+  // The user picked an entry or typed into the field.
+  std::function<void()> OnChange;
+  LRESULT Notify(UINT code, LPARAM lParam) override;
+};
+
+class TrackBar : public Control {
+ public:
+  void Create(Window& parent, Form& form, const Place& place, int minimum, int maximum, int tickFrequency,
+              int position);
+  int Position() const;
+  // Raises OnChange when the position changes, as a move by the user does.
+  void SetPosition(int position);
+  std::function<void()> OnChange;
+  LRESULT Notify(UINT code, LPARAM lParam) override;
+
+ private:
+  int lastPosition_ = 0;
+};
+
+}  // namespace forms

@@ -1,0 +1,89 @@
+// The tree on disk, through the real file system under Windows (or Wine).
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "catalogue/folders.h"
+
+namespace catalogue {
+namespace {
+
+class TempTree : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char base[MAX_PATH];
+    GetTempPathA(MAX_PATH, base);
+    root_ = std::string(base) + "parlanta-folders-" + std::to_string(GetCurrentProcessId()) + "\\";
+    CreateDirectoryA(root_.c_str(), nullptr);
+  }
+  void TearDown() override { RemoveAll(root_); }
+
+  void Folder(const std::string& name) { ASSERT_TRUE(CreateDirectoryA((root_ + name).c_str(), nullptr)) << name; }
+  void File(const std::string& name, const std::string& content) {
+    HANDLE h = CreateFileA((root_ + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE) << name;
+    DWORD written = 0;
+    WriteFile(h, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
+    CloseHandle(h);
+  }
+  static void RemoveAll(const std::string& folder) {
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA((folder + "*").c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+      do {
+        const std::string name = data.cFileName;
+        if (name == "." || name == "..") continue;
+        const std::string path = folder + name;
+        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveAll(path + "\\");
+        else DeleteFileA(path.c_str());
+      } while (FindNextFileA(find, &data));
+      FindClose(find);
+    }
+    RemoveDirectoryA(folder.c_str());
+  }
+  std::string root_;
+};
+
+TEST_F(TempTree, ListsVisibleAircraftFoldersSorted) {
+  for (const char* name : {"b", "A", "c", "example_folder", "Hidden", "System", ".dot"}) Folder(name);
+  File("plain.txt", "x");
+  SetFileAttributesA((root_ + "Hidden").c_str(), FILE_ATTRIBUTE_HIDDEN);
+  SetFileAttributesA((root_ + "System").c_str(), FILE_ATTRIBUTE_SYSTEM);
+  const std::vector<std::string> expected = {"A", "b", "c"};
+  EXPECT_EQ(ListAircraftFolders(root_), expected);
+}
+
+TEST_F(TempTree, MissingRootGivesNoAircraft) { EXPECT_TRUE(ListAircraftFolders(root_ + "absent\\").empty()); }
+
+TEST_F(TempTree, FileAndFolderTestsDoNotMixUp) {
+  Folder("checklists.txt");
+  File("0.ogg", "");
+  EXPECT_FALSE(FileExists(root_ + "checklists.txt"));
+  EXPECT_TRUE(FolderExists(root_ + "checklists.txt"));
+  EXPECT_TRUE(FileExists(root_ + "0.ogg"));
+  EXPECT_FALSE(FolderExists(root_ + "0.ogg"));
+  EXPECT_FALSE(FileExists(root_ + "1.ogg"));
+}
+
+TEST_F(TempTree, ReadsLinesAndReportsALockedFile) {
+  File("checklists.txt", "before start:Before start\r\n\r\ntaxi:Taxi");
+  std::vector<std::string> lines;
+  ASSERT_TRUE(ReadChecklistLines(root_ + "checklists.txt", lines));
+  EXPECT_EQ(lines, (std::vector<std::string>{"before start:Before start", "", "taxi:Taxi"}));
+
+  // Another program holding the file open for writing locks the reader out.
+  HANDLE writer = CreateFileA((root_ + "checklists.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+  lines = {"stale"};
+  EXPECT_FALSE(ReadChecklistLines(root_ + "checklists.txt", lines));
+  CloseHandle(writer);
+  EXPECT_FALSE(ReadChecklistLines(root_ + "absent.txt", lines));
+}
+
+}  // namespace
+}  // namespace catalogue

@@ -1,0 +1,385 @@
+// probe: looks at another program's windows from outside, for end-to-end tests.
+// It must be built for the same architecture as the program it looks at (the
+// controls' records are read from and written into that program's memory).
+//
+//   probe dump <class> [<title>]     the first top-level window of that class
+//                                    (and title), with all its children, as JSON
+//   probe find <class> [<title>]     its handle in decimal, or exit code 1
+//   probe wait <class> <ms> [<title>] waits for it to exist (and be visible)
+//   probe post <hwnd> <msg> <wparam> <lparam>   PostMessage; numbers take 0x
+//   probe send <hwnd> <msg> <wparam> <lparam>   SendMessage; prints the result
+//   probe pick <combo hwnd> <index>  selects an entry as the user would (the
+//                                    owner gets CBN_SELCHANGE)
+//   probe click <button hwnd>        clicks a button (BM_CLICK)
+//   probe tree-click <tree hwnd> <path>  selects the node at path ("1/2":
+//                                    second top node, its third child) and
+//                                    sends the tree's click notification
+//   probe windows                    every top-level window: handle, class,
+//                                    text, visible, owner (one per line)
+//
+// Output of dump: {"hwnd":..,"class":..,"text":..,"id":..,"style":..,"exstyle":..,
+// "visible":..,"enabled":..,"rect":[l,t,w,h] (relative to the parent's client area,
+// or the screen for the top window),"client":[w,h],"font":{"face":..,"height":..,"weight":..},
+// kind-specific fields ("items","selected" for combo boxes; "position","min","max" for
+// track bars; "checked"; "nodes" for tree views; "tools" for tooltips), "tab":[hwnds in
+// tab order] on the top window, "tooltips":[...] and "children":[...]}.
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Json(const std::string& text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          char buf[8];
+          snprintf(buf, sizeof(buf), "\\u%04x", c);
+          out += buf;
+        } else if (c >= 0x80) {
+          // 8-bit text of the system code page: pass it on as Latin-1.
+          char buf[8];
+          snprintf(buf, sizeof(buf), "\\u%04x", c);
+          out += buf;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  return out + "\"";
+}
+
+std::string Num(unsigned long long v) { return std::to_string(v); }
+std::string Handle(HWND h) { return Num(reinterpret_cast<UINT_PTR>(h)); }
+
+std::string ClassOf(HWND h) {
+  char name[256] = {};
+  GetClassNameA(h, name, sizeof(name));
+  return name;
+}
+
+std::string TextOf(HWND h) {
+  // WM_GETTEXT is marshalled between processes by the system.
+  char text[4096] = {};
+  SendMessageTimeoutA(h, WM_GETTEXT, sizeof(text), reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 2000, nullptr);
+  return text;
+}
+
+// Memory inside the other process, for controls whose records the system
+// does not carry across.
+class RemoteBuffer {
+ public:
+  RemoteBuffer(HWND hwnd, size_t size) : size_(size) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    process_ = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+    if (process_) address_ = VirtualAllocEx(process_, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+  }
+  ~RemoteBuffer() {
+    if (address_) VirtualFreeEx(process_, address_, 0, MEM_RELEASE);
+    if (process_) CloseHandle(process_);
+  }
+  RemoteBuffer(const RemoteBuffer&) = delete;
+  RemoteBuffer& operator=(const RemoteBuffer&) = delete;
+  bool ok() const { return address_ != nullptr; }
+  char* at(size_t offset) const { return static_cast<char*>(address_) + offset; }
+  bool Write(size_t offset, const void* data, size_t size) const {
+    SIZE_T done = 0;
+    return offset + size <= size_ && WriteProcessMemory(process_, at(offset), data, size, &done) && done == size;
+  }
+  bool Read(size_t offset, void* data, size_t size) const {
+    SIZE_T done = 0;
+    return offset + size <= size_ && ReadProcessMemory(process_, at(offset), data, size, &done) && done == size;
+  }
+
+ private:
+  HANDLE process_ = nullptr;
+  void* address_ = nullptr;
+  size_t size_;
+};
+
+std::string FontOf(HWND h) {
+  HFONT font = reinterpret_cast<HFONT>(SendMessageA(h, WM_GETFONT, 0, 0));
+  if (!font) return "null";
+  LOGFONTA lf{};
+  if (!GetObjectA(font, sizeof(lf), &lf)) return "{\"handle\":" + Num(reinterpret_cast<UINT_PTR>(font)) + "}";
+  return "{\"face\":" + Json(lf.lfFaceName) + ",\"height\":" + std::to_string(lf.lfHeight) +
+         ",\"weight\":" + std::to_string(lf.lfWeight) + "}";
+}
+
+std::string TreeNodes(HWND tree, HTREEITEM parent, const RemoteBuffer& remote) {
+  std::string out = "[";
+  HTREEITEM item = reinterpret_cast<HTREEITEM>(
+      SendMessageA(tree, TVM_GETNEXTITEM, parent ? TVGN_CHILD : TVGN_ROOT, reinterpret_cast<LPARAM>(parent)));
+  bool first = true;
+  while (item) {
+    TVITEMA tv{};
+    tv.mask = TVIF_TEXT | TVIF_STATE | TVIF_HANDLE | TVIF_CHILDREN;
+    tv.hItem = item;
+    tv.stateMask = TVIS_EXPANDED | TVIS_SELECTED;
+    tv.pszText = remote.at(sizeof(TVITEMA));
+    tv.cchTextMax = 1024;
+    std::string text;
+    char buffer[1025] = {};
+    if (remote.Write(0, &tv, sizeof(tv)) &&
+        SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(remote.at(0))) &&
+        remote.Read(0, &tv, sizeof(tv)) && remote.Read(sizeof(TVITEMA), buffer, 1024))
+      text = buffer;
+    if (!first) out += ",";
+    first = false;
+    out += "{\"text\":" + Json(text) + ",\"expanded\":" + ((tv.state & TVIS_EXPANDED) ? "true" : "false") +
+           ",\"selected\":" + ((tv.state & TVIS_SELECTED) ? "true" : "false") +
+           ",\"children\":" + TreeNodes(tree, item, remote) + "}";
+    item = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)));
+  }
+  return out + "]";
+}
+
+std::string Tools(HWND tooltip) {
+  const int count = static_cast<int>(SendMessageA(tooltip, TTM_GETTOOLCOUNT, 0, 0));
+  RemoteBuffer remote(tooltip, sizeof(TTTOOLINFOA) + 1024);
+  std::string out = "[";
+  for (int i = 0; i < count && remote.ok(); ++i) {
+    TTTOOLINFOA info{};
+    info.cbSize = TTTOOLINFOA_V2_SIZE;
+    info.lpszText = remote.at(sizeof(TTTOOLINFOA));
+    char text[1024] = {};
+    if (!remote.Write(0, &info, sizeof(info)) || !remote.Write(sizeof(TTTOOLINFOA), text, sizeof(text))) break;
+    if (!SendMessageA(tooltip, TTM_ENUMTOOLSA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(remote.at(0))))
+      continue;
+    remote.Read(0, &info, sizeof(info));
+    remote.Read(sizeof(TTTOOLINFOA), text, sizeof(text) - 1);
+    if (i) out += ",";
+    const UINT_PTR tool = (info.uFlags & TTF_IDISHWND) ? info.uId : 0;
+    out += "{\"tool\":" + Num(tool) + ",\"text\":" + Json(text) + "}";
+  }
+  return out + "]";
+}
+
+std::string Dump(HWND h, HWND relativeTo, bool top);
+
+struct ChildList {
+  HWND parent;
+  std::vector<HWND> children;
+};
+
+BOOL CALLBACK CollectChild(HWND h, LPARAM param) {
+  auto* list = reinterpret_cast<ChildList*>(param);
+  if (GetParent(h) == list->parent) list->children.push_back(h);
+  return TRUE;
+}
+
+std::string Dump(HWND h, HWND relativeTo, bool top) {
+  RECT r{};
+  GetWindowRect(h, &r);
+  POINT origin{r.left, r.top};
+  if (relativeTo) ScreenToClient(relativeTo, &origin);
+  RECT client{};
+  GetClientRect(h, &client);
+  const std::string cls = ClassOf(h);
+  std::string out = "{\"hwnd\":" + Handle(h) + ",\"class\":" + Json(cls) + ",\"text\":" + Json(TextOf(h)) +
+                    ",\"id\":" + std::to_string(GetDlgCtrlID(h)) +
+                    ",\"style\":" + Num(static_cast<DWORD>(GetWindowLongA(h, GWL_STYLE))) +
+                    ",\"exstyle\":" + Num(static_cast<DWORD>(GetWindowLongA(h, GWL_EXSTYLE))) +
+                    ",\"visible\":" + (IsWindowVisible(h) ? "true" : "false") +
+                    ",\"enabled\":" + (IsWindowEnabled(h) ? "true" : "false") + ",\"rect\":[" +
+                    std::to_string(origin.x) + "," + std::to_string(origin.y) + "," +
+                    std::to_string(r.right - r.left) + "," + std::to_string(r.bottom - r.top) + "],\"client\":[" +
+                    std::to_string(client.right) + "," + std::to_string(client.bottom) + "],\"font\":" + FontOf(h);
+  if (_stricmp(cls.c_str(), "ComboBox") == 0) {
+    const int count = static_cast<int>(SendMessageA(h, CB_GETCOUNT, 0, 0));
+    out += ",\"items\":[";
+    for (int i = 0; i < count; ++i) {
+      char item[1024] = {};
+      // CB_GETLBTEXT is carried across processes by the system.
+      if (SendMessageA(h, CB_GETLBTEXTLEN, i, 0) < static_cast<LRESULT>(sizeof(item)))
+        SendMessageA(h, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(item));
+      out += (i ? "," : "") + Json(item);
+    }
+    out += "],\"selected\":" + std::to_string(static_cast<int>(SendMessageA(h, CB_GETCURSEL, 0, 0)));
+  } else if (_stricmp(cls.c_str(), TRACKBAR_CLASSA) == 0) {
+    out += ",\"position\":" + std::to_string(SendMessageA(h, TBM_GETPOS, 0, 0)) +
+           ",\"min\":" + std::to_string(SendMessageA(h, TBM_GETRANGEMIN, 0, 0)) +
+           ",\"max\":" + std::to_string(SendMessageA(h, TBM_GETRANGEMAX, 0, 0)) +
+           ",\"ticks\":" + std::to_string(SendMessageA(h, TBM_GETNUMTICS, 0, 0));
+  } else if (_stricmp(cls.c_str(), "Button") == 0) {
+    out += ",\"checked\":" + std::to_string(SendMessageA(h, BM_GETCHECK, 0, 0));
+  } else if (_stricmp(cls.c_str(), WC_TREEVIEWA) == 0) {
+    RemoteBuffer remote(h, sizeof(TVITEMA) + 1100);
+    out += ",\"indent\":" + std::to_string(SendMessageA(h, TVM_GETINDENT, 0, 0));
+    out += ",\"nodes\":" + (remote.ok() ? TreeNodes(h, nullptr, remote) : std::string("null"));
+  } else if (_stricmp(cls.c_str(), HOTKEY_CLASSA) == 0) {
+    out += ",\"hotkey\":" + std::to_string(SendMessageA(h, HKM_GETHOTKEY, 0, 0));
+  }
+  if (top) {
+    out += ",\"tab\":[";
+    HWND first = GetNextDlgTabItem(h, nullptr, FALSE);
+    HWND item = first;
+    for (int n = 0; item && n < 64; ++n) {
+      out += (n ? "," : "") + Handle(item);
+      item = GetNextDlgTabItem(h, item, FALSE);
+      if (item == first) break;
+    }
+    out += "]";
+  }
+  ChildList list{h, {}};
+  EnumChildWindows(h, &CollectChild, reinterpret_cast<LPARAM>(&list));
+  out += ",\"children\":[";
+  for (size_t i = 0; i < list.children.size(); ++i) out += (i ? "," : "") + Dump(list.children[i], h, false);
+  out += "]}";
+  return out;
+}
+
+struct TopFind {
+  std::string cls, title;
+  bool anyTitle;
+  bool visibleOnly;
+  HWND found = nullptr;
+};
+
+BOOL CALLBACK FindTop(HWND h, LPARAM param) {
+  auto* f = reinterpret_cast<TopFind*>(param);
+  if (_stricmp(ClassOf(h).c_str(), f->cls.c_str()) != 0) return TRUE;
+  if (!f->anyTitle && TextOf(h) != f->title) return TRUE;
+  if (f->visibleOnly && !IsWindowVisible(h)) return TRUE;
+  f->found = h;
+  return FALSE;
+}
+
+HWND FindTopWindow(const std::string& cls, const char* title, bool visibleOnly) {
+  TopFind f{cls, title ? title : "", title == nullptr, visibleOnly};
+  EnumWindows(&FindTop, reinterpret_cast<LPARAM>(&f));
+  return f.found;
+}
+
+// Tooltip windows are top-level windows owned by the form they serve.
+struct OwnedFind {
+  HWND owner;
+  std::vector<HWND> found;
+};
+BOOL CALLBACK FindOwnedTooltips(HWND h, LPARAM param) {
+  auto* f = reinterpret_cast<OwnedFind*>(param);
+  if (GetWindow(h, GW_OWNER) == f->owner && _stricmp(ClassOf(h).c_str(), TOOLTIPS_CLASSA) == 0)
+    f->found.push_back(h);
+  return TRUE;
+}
+
+BOOL CALLBACK ListTop(HWND h, LPARAM) {
+  printf("%s\t%s\t%s\t%d\t%s\n", Handle(h).c_str(), ClassOf(h).c_str(), TextOf(h).c_str(), IsWindowVisible(h) ? 1 : 0,
+         Handle(GetWindow(h, GW_OWNER)).c_str());
+  return TRUE;
+}
+
+UINT_PTR Number(const char* text) { return static_cast<UINT_PTR>(strtoull(text, nullptr, 0)); }
+HWND HwndArg(const char* text) { return reinterpret_cast<HWND>(Number(text)); }
+
+HTREEITEM TreePath(HWND tree, const std::string& path) {
+  HTREEITEM item = nullptr;
+  size_t start = 0;
+  while (start <= path.size()) {
+    const size_t slash = path.find('/', start);
+    const int index = atoi(path.substr(start, slash == std::string::npos ? std::string::npos : slash - start).c_str());
+    HTREEITEM child = reinterpret_cast<HTREEITEM>(
+        SendMessageA(tree, TVM_GETNEXTITEM, item ? TVGN_CHILD : TVGN_ROOT, reinterpret_cast<LPARAM>(item)));
+    for (int i = 0; i < index && child; ++i)
+      child = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(child)));
+    if (!child) return nullptr;
+    item = child;
+    if (slash == std::string::npos) break;
+    start = slash + 1;
+  }
+  return item;
+}
+
+int Usage() {
+  fprintf(stderr, "usage: probe dump|find|wait|post|send|pick|click|tree-click|windows ...\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return Usage();
+  const std::string command = argv[1];
+  if (command == "windows") {
+    EnumWindows(&ListTop, 0);
+    return 0;
+  }
+  if ((command == "dump" || command == "find") && argc >= 3) {
+    HWND h = FindTopWindow(argv[2], argc >= 4 ? argv[3] : nullptr, false);
+    if (!h) return 1;
+    if (command == "find") {
+      printf("%s\n", Handle(h).c_str());
+      return 0;
+    }
+    std::string out = Dump(h, nullptr, true);
+    OwnedFind owned{h, {}};
+    EnumWindows(&FindOwnedTooltips, reinterpret_cast<LPARAM>(&owned));
+    out.pop_back();  // the closing brace
+    out += ",\"tooltips\":[";
+    for (size_t i = 0; i < owned.found.size(); ++i) out += (i ? "," : "") + Tools(owned.found[i]);
+    out += "]}";
+    fwrite(out.data(), 1, out.size(), stdout);
+    fputc('\n', stdout);
+    return 0;
+  }
+  if (command == "wait" && argc >= 4) {
+    const DWORD limit = static_cast<DWORD>(Number(argv[3]));
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < limit) {
+      if (HWND h = FindTopWindow(argv[2], argc >= 5 ? argv[4] : nullptr, true)) {
+        printf("%s\n", Handle(h).c_str());
+        return 0;
+      }
+      Sleep(20);
+    }
+    return 1;
+  }
+  if ((command == "post" || command == "send") && argc >= 6) {
+    HWND h = HwndArg(argv[2]);
+    const UINT msg = static_cast<UINT>(Number(argv[3]));
+    const WPARAM w = Number(argv[4]);
+    const LPARAM l = static_cast<LPARAM>(Number(argv[5]));
+    if (command == "post") return PostMessageA(h, msg, w, l) ? 0 : 1;
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutA(h, msg, w, l, SMTO_NORMAL, 10000, &result)) return 1;
+    printf("%llu\n", static_cast<unsigned long long>(result));
+    return 0;
+  }
+  if (command == "pick" && argc >= 4) {
+    HWND combo = HwndArg(argv[2]);
+    const int index = atoi(argv[3]);
+    SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    SendMessageA(GetParent(combo), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(combo), CBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(combo));
+    return 0;
+  }
+  if (command == "click" && argc >= 3) {
+    PostMessageA(HwndArg(argv[2]), BM_CLICK, 0, 0);
+    return 0;
+  }
+  if (command == "tree-click" && argc >= 4) {
+    HWND tree = HwndArg(argv[2]);
+    HTREEITEM item = TreePath(tree, argv[3]);
+    if (!item) return 1;
+    SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
+    RemoteBuffer remote(tree, sizeof(NMHDR));
+    NMHDR header{tree, static_cast<UINT_PTR>(GetDlgCtrlID(tree)), static_cast<UINT>(NM_CLICK)};
+    if (!remote.ok() || !remote.Write(0, &header, sizeof(header))) return 1;
+    SendMessageA(GetParent(tree), WM_NOTIFY, header.idFrom, reinterpret_cast<LPARAM>(remote.at(0)));
+    return 0;
+  }
+  return Usage();
+}
