@@ -1,0 +1,27 @@
+#include <cstring>
+
+#include "audio/byte_source.h"
+#include "audio/decoder.h"
+#include "audio/mp3_decoder.h"
+#include "audio/vorbis_decoder.h"
+#include "audio/wav_decoder.h"
+
+namespace audio {
+
+std::unique_ptr<Decoder> OpenDecoder(const SourceSpec& spec, Mp3BackendFactory mp3Backend) {
+  std::unique_ptr<ByteSource> source = OpenByteSource(spec);
+  if (!source) return nullptr;
+  std::uint8_t head[4096];
+  const std::size_t got = source->Read(head, sizeof head);
+  if (got == 0) return nullptr;
+  if (LooksLikeWav(head, got)) return OpenWavDecoder(std::move(source));
+  if (LooksLikeOgg(head, got)) {
+    source.reset();
+    SourceSpec section = spec;
+    return OpenVorbisDecoder(section);
+  }
+  // MP3 has no magic number: anything else is tried as a frame stream.
+  return OpenMp3Decoder(std::move(source), mp3Backend);
+}
+
+}  // namespace audio

@@ -1,0 +1,79 @@
+#pragma once
+// The sound library's state behind the public operations: the open output,
+// the mixer, the decode worker and the table of stream handles. Portable, so
+// the whole playing path runs in native tests with a test output.
+//
+// Threads: every member is called from one thread (the GUI thread). The
+// engine's own threads are the output's mixing thread and the decode worker.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "audio/decode_worker.h"
+#include "audio/decoder.h"
+#include "audio/mixer.h"
+#include "audio/output.h"
+#include "audio/stream.h"
+
+namespace audio {
+
+// Invalid handles report this as both their position and their length.
+constexpr std::int64_t kNoStreamPosition = -1;
+
+class Engine {
+ public:
+  explicit Engine(Mp3BackendFactory mp3Backend) : mp3Backend_(mp3Backend) {}
+  ~Engine() { Free(); }
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  // False when already initialised (the open device stays) or when the output
+  // does not start.
+  bool Init(std::unique_ptr<Output> output);
+  bool IsInitialized() const { return output_ != nullptr; }
+  bool Start();
+  bool Stop();  // pauses every stream where it is
+  bool Free();  // ends every stream and closes the output
+
+  // 0 when not initialised or when the source is not something that plays.
+  std::uint32_t CreateStream(const SourceSpec& spec);
+  // rate: -1 or 0 (the stream's own rate); volume: -1 or 0..100, a linear
+  // amplitude factor; pan: -1 (unchanged) or -100 (left) .. 100 (right).
+  bool SetAttributes(std::uint32_t handle, int rate, int volume, int pan);
+  bool Play(std::uint32_t handle, bool restart);
+  // Frames at the device's rate. Position reaches Length when the last frame
+  // has been played by the device; both are kNoStreamPosition for a handle
+  // that is not, or no longer, valid.
+  std::int64_t Position(std::uint32_t handle);
+  std::int64_t Length(std::uint32_t handle);
+  bool FreeStream(std::uint32_t handle);
+
+  std::uint32_t DeviceRate() const { return mixer_ ? mixer_->Rate() : 0; }
+  std::size_t StreamCount() const { return streams_.size(); }
+  // Streams that still hold a decoder and buffers (not yet heard to the end).
+  std::size_t LiveStreamCount() const;
+
+ private:
+  struct Entry {
+    std::unique_ptr<Stream> stream;
+    SourceSpec spec;
+    std::string path;  // owns spec.path for file streams
+    bool released = false;
+  };
+
+  std::unique_ptr<Stream> OpenStream(const SourceSpec& spec);
+  Entry* Find(std::uint32_t handle);
+  void Retire(Entry& entry);
+  // Lets go of every stream that has been heard to its end.
+  void Collect();
+
+  Mp3BackendFactory mp3Backend_;
+  std::unique_ptr<Mixer> mixer_;
+  std::unique_ptr<DecodeWorker> worker_;
+  std::unique_ptr<Output> output_;
+  std::unordered_map<std::uint32_t, Entry> streams_;
+};
+
+}  // namespace audio

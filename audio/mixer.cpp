@@ -1,0 +1,121 @@
+#include "audio/mixer.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "audio/stream.h"
+
+namespace audio {
+namespace {
+
+std::int64_t NowNanos() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+bool Mixer::Attach(Stream* stream) {
+  if (IsAttached(stream)) return true;
+  for (auto& voice : voices_) {
+    if (voice.load(std::memory_order_relaxed) == nullptr) {
+      stream->PrepareForMixer();
+      voice.store(stream, std::memory_order_seq_cst);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool Mixer::IsAttached(const Stream* stream) const {
+  for (const auto& voice : voices_) {
+    if (voice.load(std::memory_order_relaxed) == stream) return true;
+  }
+  return false;
+}
+
+void Mixer::Detach(Stream* stream) {
+  bool found = false;
+  for (auto& voice : voices_) {
+    if (voice.load(std::memory_order_relaxed) == stream) {
+      voice.store(nullptr, std::memory_order_seq_cst);
+      found = true;
+    }
+  }
+  if (!found) return;
+  // A pass that began before the store may still hold the pointer: wait for
+  // it to end. A pass that begins later loads null (both sides are seq_cst).
+  const std::uint64_t seq = passSeq_.load(std::memory_order_seq_cst);
+  if (seq & 1u) {
+    while (passSeq_.load(std::memory_order_acquire) == seq) std::this_thread::yield();
+  }
+}
+
+bool Mixer::HasWork() {
+  if (paused_.load(std::memory_order_relaxed)) return false;
+  EnterPass();
+  bool work = false;
+  for (auto& voice : voices_) {
+    Stream* s = voice.load(std::memory_order_seq_cst);
+    if (s != nullptr && !s->Drained()) {
+      work = true;
+      break;
+    }
+  }
+  LeavePass();
+  return work;
+}
+
+void Mixer::Render(float* out, std::size_t frames) {
+  std::memset(out, 0, frames * 2 * sizeof(float));
+  if (!paused_.load(std::memory_order_relaxed)) {
+    EnterPass();
+    for (auto& voice : voices_) {
+      Stream* s = voice.load(std::memory_order_seq_cst);
+      if (s == nullptr) continue;
+      const std::size_t n = s->Mix(out, frames, written_);
+      if (n > 0) audibleEnd_ = std::max(audibleEnd_, written_ + static_cast<std::int64_t>(n));
+    }
+    LeavePass();
+  }
+  written_ += static_cast<std::int64_t>(frames);
+}
+
+void Mixer::PublishPlayed(std::int64_t played, bool moving) {
+  const std::uint32_t seq = clockSeq_.load(std::memory_order_relaxed);
+  clockSeq_.store(seq + 1, std::memory_order_relaxed);
+  std::atomic_thread_fence(std::memory_order_release);
+  clockPlayed_.store(std::min(played, written_), std::memory_order_relaxed);
+  clockWritten_.store(written_, std::memory_order_relaxed);
+  clockNanos_.store(NowNanos(), std::memory_order_relaxed);
+  clockMoving_.store(moving, std::memory_order_relaxed);
+  clockSeq_.store(seq + 2, std::memory_order_release);
+}
+
+void Mixer::Discard(std::int64_t frames) {
+  written_ = std::max(audibleEnd_, written_ - frames);
+}
+
+std::int64_t Mixer::PlayedFrames() const {
+  std::int64_t played;
+  std::int64_t written;
+  std::int64_t nanos;
+  bool moving;
+  for (;;) {
+    const std::uint32_t before = clockSeq_.load(std::memory_order_acquire);
+    played = clockPlayed_.load(std::memory_order_relaxed);
+    written = clockWritten_.load(std::memory_order_relaxed);
+    nanos = clockNanos_.load(std::memory_order_relaxed);
+    moving = clockMoving_.load(std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if ((before & 1u) == 0 && clockSeq_.load(std::memory_order_relaxed) == before) break;
+    std::this_thread::yield();
+  }
+  if (!moving) return played;
+  const std::int64_t elapsed = std::max<std::int64_t>(0, NowNanos() - nanos);
+  const std::int64_t ahead = elapsed / 1000 * Rate() / 1000000;
+  return std::min(written, played + ahead);
+}
+
+}  // namespace audio

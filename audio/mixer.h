@@ -1,0 +1,74 @@
+#pragma once
+// Sums the attached streams into the device's buffer and keeps the device's
+// timeline (frames written, frames played), from which stream positions come.
+//
+// Threads:
+//  - GUI thread: Attach, Detach, SetPaused, PlayedFrames, Rate.
+//  - mixer thread (the output's own thread): HasWork, Render, Publish*,
+//    Discard; SetRate before the GUI thread first uses the mixer.
+// The voice table is a fixed array of atomic pointers. Detach waits until no
+// Render or HasWork that may still see the stream is running, so the GUI
+// thread may then delete it; that wait is at most one mix pass, and the mixer
+// thread never waits for the GUI thread.
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+namespace audio {
+
+class Stream;
+
+class Mixer {
+ public:
+  static constexpr std::size_t kMaxVoices = 64;
+
+  // GUI thread ---------------------------------------------------------------
+  bool Attach(Stream* stream);  // false when every voice is taken
+  void Detach(Stream* stream);  // no-op when not attached
+  bool IsAttached(const Stream* stream) const;
+  void SetPaused(bool paused) { paused_.store(paused, std::memory_order_relaxed); }
+  // Frames the device has played, advanced between device reports by the time
+  // passed, but never past the frames written.
+  std::int64_t PlayedFrames() const;
+  std::uint32_t Rate() const { return rate_.load(std::memory_order_relaxed); }
+
+  // Mixer thread -------------------------------------------------------------
+  void SetRate(std::uint32_t rate) { rate_.store(rate, std::memory_order_relaxed); }
+  // Something still to be heard: an attached stream not yet drained, output not paused.
+  bool HasWork();
+  // Writes `frames` stereo frames (silence where nothing sounds) and moves the
+  // timeline on by as many.
+  void Render(float* out, std::size_t frames);
+  std::int64_t Written() const { return written_; }
+  // Device frame after the last frame any stream put into the timeline.
+  std::int64_t AudibleEnd() const { return audibleEnd_; }
+  // The device reports how much of the timeline it has played; `moving` says
+  // whether it plays on from there (so readers may advance it by the clock).
+  void PublishPlayed(std::int64_t played, bool moving);
+  // Unplayed silence that the device dropped (a stop and reset of its buffer).
+  void Discard(std::int64_t frames);
+
+ private:
+  void EnterPass() { passSeq_.fetch_add(1, std::memory_order_seq_cst); }
+  void LeavePass() { passSeq_.fetch_add(1, std::memory_order_release); }
+
+  std::array<std::atomic<Stream*>, kMaxVoices> voices_{};
+  std::atomic<std::uint64_t> passSeq_{0};  // odd while a pass reads the voices
+  std::atomic<bool> paused_{false};
+  std::atomic<std::uint32_t> rate_{44100};
+
+  // Mixer thread only.
+  std::int64_t written_ = 0;
+  std::int64_t audibleEnd_ = 0;
+
+  // What the device last reported, written as a sequence lock.
+  std::atomic<std::uint32_t> clockSeq_{0};
+  std::atomic<std::int64_t> clockPlayed_{0};
+  std::atomic<std::int64_t> clockWritten_{0};
+  std::atomic<std::int64_t> clockNanos_{0};
+  std::atomic<bool> clockMoving_{false};
+};
+
+}  // namespace audio

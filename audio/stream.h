@@ -1,0 +1,97 @@
+#pragma once
+// One playing (or playable) stream: decoder, resampler to the device's rate
+// and a bounded ring of ready frames between the decode side and the mixer.
+//
+// Threads, with fixed roles:
+//  - the GUI thread creates it, sets its gains, reads its position and length,
+//    and alone may call Fill (to fill the ring before play) or delete it, which it does only while the
+//    stream is neither registered with the decode worker nor attached to the
+//    mixer;
+//  - the decode worker calls Fill while the stream is registered with it;
+//  - the mixer thread calls Mix while the stream is attached to the mixer.
+// Everything the three share is atomic; the rest belongs to one side.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "audio/decoder.h"
+#include "audio/resampler.h"
+#include "audio/spsc_ring.h"
+
+namespace audio {
+
+// Ready frames per stream: about 170 ms at 48 kHz, the same for a short item
+// and for an hour of audio.
+constexpr std::size_t kStreamRingFrames = 8192;
+
+class Stream {
+ public:
+  Stream(std::unique_ptr<Decoder> decoder, std::uint32_t deviceRate);
+
+  // Decode side --------------------------------------------------------------
+  // Decodes until the ring is full or the stream has ended.
+  void Fill();
+  bool DecodeFinished() const { return decodeDone_.load(std::memory_order_acquire); }
+
+  // GUI thread ---------------------------------------------------------------
+  // volume 0..1 (linear), pan -1 (left) .. 1 (right)
+  void SetGains(float volume, float pan);
+  float Volume() const { return volume_; }
+  float Pan() const { return pan_; }
+  // Frames (at the device's rate) heard so far, given the frames the device
+  // has played; reaches Length() when the last frame has been heard.
+  std::int64_t Position(std::int64_t devicePlayed) const;
+  std::int64_t Length(std::int64_t devicePlayed) const;
+  // Everything heard: the mixer may let go of it.
+  bool Heard(std::int64_t devicePlayed) const;
+  bool EverMixed() const { return mixedFrames_.load(std::memory_order_acquire) > 0; }
+  // Before the mixer sees it (attach): its mixer-side state starts afresh.
+  void PrepareForMixer();
+  // Lets go of the decoder and the buffers of a stream that has been heard,
+  // keeping its final position and length.
+  void ReleaseResources();
+
+  // Mixer thread -------------------------------------------------------------
+  // Adds up to `frames` frames into `out` (stereo) starting at device frame
+  // `blockStart`; returns the frames added.
+  std::size_t Mix(float* out, std::size_t frames, std::int64_t blockStart);
+  bool Drained() const { return drained_.load(std::memory_order_relaxed); }
+
+ private:
+  void FillOnce();
+
+  std::unique_ptr<Decoder> decoder_;
+  SourceFormat format_;
+  std::uint32_t deviceRate_;
+  std::int64_t estimate_;  // frames at the device rate, -1 when unknown
+
+  // Decode side.
+  Resampler resampler_;
+  std::vector<float> source_;   // decoded frames, source channels
+  std::vector<float> stereo_;   // the same as stereo
+  std::vector<float> pending_;  // resampled frames not yet in the ring
+  std::size_t pendingBegin_ = 0;
+  std::size_t pendingEnd_ = 0;
+  std::size_t chunkFrames_ = 0;
+  std::int64_t produced_ = 0;
+  std::unique_ptr<SpscRing> ring_;
+  std::atomic<bool> decodeDone_{false};
+  std::atomic<std::int64_t> total_{-1};  // valid once decodeDone_
+
+  // GUI side, mirrored to the mixer through the atomics.
+  float volume_ = 1.0f;
+  float pan_ = 0.0f;
+  std::atomic<float> targetLeft_{1.0f};
+  std::atomic<float> targetRight_{1.0f};
+
+  // Mixer side.
+  float gainLeft_ = 1.0f;
+  float gainRight_ = 1.0f;
+  std::atomic<std::int64_t> mixedFrames_{0};
+  std::atomic<std::int64_t> startOffset_{0};  // device frame of the stream's frame 0
+  std::atomic<bool> drained_{false};
+};
+
+}  // namespace audio

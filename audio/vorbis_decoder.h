@@ -1,0 +1,13 @@
+#pragma once
+// Ogg Vorbis through stb_vorbis, reading the file (or memory block) as it plays.
+
+#include <memory>
+
+#include "audio/decoder.h"
+
+namespace audio {
+
+bool LooksLikeOgg(const std::uint8_t* head, std::size_t size);
+std::unique_ptr<Decoder> OpenVorbisDecoder(const SourceSpec& spec);
+
+}  // namespace audio

@@ -1,0 +1,284 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "audio/engine.h"
+#include "audio/null_output.h"
+#include "tests/audio/test_audio.h"
+
+namespace {
+
+using audio_test::MakeWav;
+using audio_test::Sine;
+
+// The test thread plays the device: it renders blocks itself and says how much
+// has been played, so every step is deterministic.
+class ManualOutput final : public audio::Output {
+ public:
+  explicit ManualOutput(audio::Mixer** slot) : slot_(slot) {}
+  bool Start(audio::Mixer& mixer) override {
+    mixer.SetRate(48000);
+    *slot_ = &mixer;
+    return true;
+  }
+  void Wake() override {}
+
+ private:
+  audio::Mixer** slot_;
+};
+
+class EngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(engine.Init(std::make_unique<ManualOutput>(&mixer))); }
+
+  std::uint32_t CreateFromMemory(const std::vector<std::uint8_t>& bytes) {
+    audio::SourceSpec spec;
+    spec.memory = bytes.data();
+    spec.length = bytes.size();
+    return engine.CreateStream(spec);
+  }
+  // Renders `frames` and reports all of them played (or `played` of them).
+  std::vector<float> Render(std::size_t frames, std::int64_t unplayed = 0) {
+    std::vector<float> out(frames * 2);
+    mixer->Render(out.data(), frames);
+    mixer->PublishPlayed(mixer->Written() - unplayed, false);
+    return out;
+  }
+  // Lets the decode worker catch up (it runs on its own thread).
+  void RenderInBlocks(std::size_t frames, std::vector<float>* sink = nullptr) {
+    for (std::size_t done = 0; done < frames; done += 480) {
+      const auto block = Render(std::min<std::size_t>(480, frames - done));
+      if (sink) sink->insert(sink->end(), block.begin(), block.end());
+      std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+  }
+
+  audio::Mixer* mixer = nullptr;
+  audio::Engine engine{nullptr};
+};
+
+TEST_F(EngineTest, InvalidHandlesReportEqualPositionAndLength) {
+  for (std::uint32_t h : {0u, 12345u}) {
+    EXPECT_EQ(engine.Position(h), engine.Length(h));
+    EXPECT_FALSE(engine.Play(h, true));
+    EXPECT_FALSE(engine.SetAttributes(h, -1, 50, -1));
+    EXPECT_FALSE(engine.FreeStream(h));
+  }
+  audio::SourceSpec spec;
+  spec.path = "/nonexistent/file.wav";
+  EXPECT_EQ(engine.CreateStream(spec), 0u);
+}
+
+TEST_F(EngineTest, PositionReachesLengthOnlyWhenTheDeviceHasPlayedTheLastFrame) {
+  const auto wav = MakeWav(Sine(440, 44100, 4410, 1), 16, 1, 44100);  // 100 ms
+  const std::uint32_t h = CreateFromMemory(wav);
+  ASSERT_NE(h, 0u);
+  EXPECT_EQ(engine.Position(h), 0);
+  EXPECT_GT(engine.Length(h), 0);
+  ASSERT_TRUE(engine.SetAttributes(h, -1, 100, -1));
+  ASSERT_TRUE(engine.Play(h, true));
+  const std::int64_t expected = audio::Resampler::OutputLength(4410, 44100, 48000);  // 4800
+  // The device plays 580 frames behind what it was handed.
+  constexpr std::int64_t kLatency = 580;
+  std::int64_t last = 0;
+  for (int block = 0; block < 11; ++block) {
+    Render(480, kLatency);
+    const std::int64_t pos = engine.Position(h);
+    EXPECT_GE(pos, last);
+    EXPECT_LT(pos, engine.Length(h));
+    last = pos;
+  }
+  // Everything handed over and decoded, 100 frames not yet played.
+  EXPECT_EQ(engine.Length(h), expected);
+  EXPECT_EQ(engine.Position(h), expected - 100);
+  Render(480);
+  EXPECT_EQ(engine.Position(h), expected);
+  EXPECT_EQ(engine.Length(h), expected);
+  // Heard: its decoder and buffers are let go, its numbers stay.
+  EXPECT_EQ(engine.LiveStreamCount(), 0u);
+  EXPECT_EQ(engine.Position(h), engine.Length(h));
+  EXPECT_TRUE(engine.FreeStream(h));
+  EXPECT_EQ(engine.Position(h), engine.Length(h));
+  EXPECT_EQ(engine.StreamCount(), 0u);
+}
+
+TEST_F(EngineTest, VolumeIsALinearFactorThatReachesASoundingStream) {
+  const auto wav = MakeWav(std::vector<double>(48000, 0.5), 16, 1, 48000);
+  const std::uint32_t h = CreateFromMemory(wav);
+  ASSERT_TRUE(engine.Play(h, true));
+  auto full = Render(480);
+  EXPECT_NEAR(full[479 * 2], 0.5, 1e-3);
+  EXPECT_NEAR(full[479 * 2 + 1], 0.5, 1e-3);  // mono plays on both sides
+  ASSERT_TRUE(engine.SetAttributes(h, -1, 50, -1));
+  auto ramp = Render(480);  // the change is ramped over one block...
+  EXPECT_NEAR(ramp[479 * 2], 0.25, 1e-3);
+  auto half = Render(480);  // ...and holds after it
+  EXPECT_NEAR(half[0], 0.25, 1e-3);
+  ASSERT_TRUE(engine.SetAttributes(h, -1, 0, -1));
+  Render(480);
+  EXPECT_EQ(Render(480)[100], 0.0f);
+  ASSERT_TRUE(engine.SetAttributes(h, -1, 100, 100));  // pan right
+  Render(480);
+  auto right = Render(480);
+  EXPECT_NEAR(right[0], 0.0, 1e-6);
+  EXPECT_NEAR(right[1], 0.5, 1e-3);
+}
+
+TEST_F(EngineTest, AttributeValuesOutOfRangeChangeNothing) {
+  const auto wav = MakeWav(std::vector<double>(4800, 0.5), 16, 1, 48000);
+  const std::uint32_t h = CreateFromMemory(wav);
+  struct Case {
+    int rate, volume, pan;
+    bool ok;
+  } const cases[] = {{-1, -1, -1, true}, {0, 100, 0, true},  {-1, 101, -1, false}, {-1, -2, -1, false},
+                     {-1, 50, 101, false}, {-1, 50, -101, false}, {44100, 50, -1, false}};
+  for (const Case& c : cases) EXPECT_EQ(engine.SetAttributes(h, c.rate, c.volume, c.pan), c.ok) << c.rate << " " << c.volume;
+  ASSERT_TRUE(engine.Play(h, true));
+  EXPECT_NEAR(Render(480)[200], 0.5, 1e-3);  // none of the refused calls took effect
+}
+
+TEST_F(EngineTest, OverlappingStreamsAreMixed) {
+  const auto a = MakeWav(std::vector<double>(9600, 0.25), 16, 1, 48000);
+  const auto b = MakeWav(std::vector<double>(4800, -0.5), 16, 2, 48000);
+  const std::uint32_t ha = CreateFromMemory(a);
+  const std::uint32_t hb = CreateFromMemory(b);
+  ASSERT_TRUE(engine.Play(ha, true));
+  EXPECT_NEAR(Render(480)[0], 0.25, 1e-3);
+  ASSERT_TRUE(engine.Play(hb, true));
+  const auto both = Render(480);
+  EXPECT_NEAR(both[0], 0.25 - 0.5, 1e-3);
+  RenderInBlocks(4800);
+  EXPECT_EQ(engine.Position(hb), engine.Length(hb));  // the shorter one ended...
+  EXPECT_LT(engine.Position(ha), engine.Length(ha));  // ...beside the longer one
+  EXPECT_NEAR(Render(480)[0], 0.25, 1e-3);
+}
+
+TEST_F(EngineTest, StopHoldsStreamsWhereTheyAreAndStartGoesOn) {
+  const auto wav = MakeWav(std::vector<double>(9600, 0.5), 16, 1, 48000);
+  const std::uint32_t h = CreateFromMemory(wav);
+  ASSERT_TRUE(engine.Play(h, true));
+  Render(480);
+  ASSERT_TRUE(engine.Stop());
+  EXPECT_FALSE(mixer->HasWork());
+  const std::int64_t held = engine.Position(h);
+  EXPECT_EQ(Render(480)[0], 0.0f);
+  EXPECT_EQ(engine.Position(h), held);
+  ASSERT_TRUE(engine.Start());
+  EXPECT_TRUE(mixer->HasWork());
+  EXPECT_NEAR(Render(480)[0], 0.5, 1e-3);
+}
+
+TEST_F(EngineTest, RestartPlaysFromTheBeginningAndPlayAfterTheEndPlaysAgain) {
+  std::vector<double> ramp;
+  for (int i = 0; i < 2400; ++i) ramp.push_back(i / 4800.0);
+  const auto wav = MakeWav(ramp, 16, 1, 48000);
+  const std::uint32_t h = CreateFromMemory(wav);
+  ASSERT_TRUE(engine.Play(h, true));
+  Render(960);
+  ASSERT_TRUE(engine.Play(h, true));
+  EXPECT_NEAR(Render(480)[2], 1 / 4800.0, 1e-3);
+  ASSERT_TRUE(engine.Play(h, false));  // playing already: goes on
+  EXPECT_NEAR(Render(480)[0], 480 / 4800.0, 1e-3);
+  RenderInBlocks(2400);
+  ASSERT_EQ(engine.Position(h), engine.Length(h));
+  ASSERT_TRUE(engine.Play(h, false));
+  EXPECT_LT(engine.Position(h), engine.Length(h));
+  EXPECT_NEAR(Render(480)[2], 1 / 4800.0, 1e-3);
+}
+
+TEST_F(EngineTest, FreeEndsEveryStreamAndNothingWorksUntilInitAgain) {
+  const auto wav = MakeWav(std::vector<double>(48000, 0.5), 16, 1, 48000);
+  const std::uint32_t h1 = CreateFromMemory(wav);
+  const std::uint32_t h2 = CreateFromMemory(wav);
+  ASSERT_TRUE(engine.Play(h1, true));
+  Render(480);
+  ASSERT_TRUE(engine.Free());
+  EXPECT_EQ(engine.Position(h1), engine.Length(h1));
+  EXPECT_EQ(engine.Position(h2), engine.Length(h2));
+  EXPECT_EQ(CreateFromMemory(wav), 0u);
+  EXPECT_FALSE(engine.Start());
+  EXPECT_FALSE(engine.Free());
+  ASSERT_TRUE(engine.Init(std::make_unique<ManualOutput>(&mixer)));
+  EXPECT_FALSE(engine.Init(std::make_unique<ManualOutput>(&mixer)));  // one device at a time
+  const std::uint32_t h3 = CreateFromMemory(wav);
+  EXPECT_NE(h3, 0u);
+  EXPECT_NE(h3, h1);  // old handles never come back to life
+  EXPECT_NE(h3, h2);
+}
+
+TEST_F(EngineTest, LongStreamsKeepTheSameBoundedBuffers) {
+  // 10 minutes of 8 kHz audio: nothing of its length is held or decoded up front.
+  const std::size_t frames = 8000 * 600;
+  const auto wav = MakeWav(std::vector<double>(frames, 0.1), 16, 1, 8000);
+  const auto start = std::chrono::steady_clock::now();
+  const std::uint32_t h = CreateFromMemory(wav);
+  ASSERT_NE(h, 0u);
+  EXPECT_EQ(engine.Length(h), static_cast<std::int64_t>(frames) * 6);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));  // generous: a sanity bound, not a benchmark
+}
+
+// Real threads on both sides of every boundary: the GUI thread creates,
+// plays, changes and frees streams while the silent device's mixing thread and
+// the decode worker run. ThreadSanitizer checks this in its tree.
+TEST(EngineThreads, GuiCallsRaceWithMixerAndDecoderWithoutHarm) {
+  audio::Engine engine(nullptr);
+  ASSERT_TRUE(engine.Init(std::make_unique<audio::NullOutput>(48000)));
+  const auto shortWav = MakeWav(Sine(440, 22050, 2205, 1), 16, 1, 22050);     // 100 ms
+  const auto longWav = MakeWav(Sine(300, 44100, 44100, 2), 16, 2, 44100);     // 1 s
+  audio::SourceSpec s1{nullptr, shortWav.data(), 0, shortWav.size()};
+  audio::SourceSpec s2{nullptr, longWav.data(), 0, longWav.size()};
+  std::vector<std::uint32_t> handles;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(700);
+  int round = 0;
+  while (std::chrono::steady_clock::now() < until) {
+    const std::uint32_t h = engine.CreateStream(round % 3 == 0 ? s2 : s1);
+    ASSERT_NE(h, 0u);
+    engine.SetAttributes(h, -1, round % 101, -1);
+    engine.Play(h, true);
+    handles.push_back(h);
+    for (std::uint32_t old : handles) {
+      EXPECT_LE(engine.Position(old), engine.Length(old));
+      engine.SetAttributes(old, -1, 40, -1);
+    }
+    if (handles.size() > 6) {
+      engine.FreeStream(handles.front());  // often in the middle of its sound
+      handles.erase(handles.begin());
+    }
+    if (round % 25 == 24) {
+      engine.Stop();
+      engine.Start();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    ++round;
+  }
+  // A short stream plays out in real time on the silent device.
+  const std::uint32_t h = engine.CreateStream(s1);
+  engine.Play(h, true);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (engine.Position(h) < engine.Length(h) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(engine.Position(h), engine.Length(h));
+  EXPECT_TRUE(engine.Free());
+}
+
+TEST(EngineThreads, SilentDeviceTakesRealTimeToPlayAStream) {
+  audio::Engine engine(nullptr);
+  ASSERT_TRUE(engine.Init(std::make_unique<audio::NullOutput>(44100)));
+  const auto wav = MakeWav(Sine(440, 44100, 8820, 1), 16, 1, 44100);  // 200 ms
+  audio::SourceSpec spec{nullptr, wav.data(), 0, wav.size()};
+  const std::uint32_t h = engine.CreateStream(spec);
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(engine.Play(h, true));
+  while (engine.Position(h) < engine.Length(h) && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(engine.Position(h), 8820);
+  // Never before its time; the upper bound only guards against a stuck clock.
+  EXPECT_GE(took, std::chrono::milliseconds(195));
+  EXPECT_LT(took, std::chrono::seconds(3));
+}
+
+}  // namespace
