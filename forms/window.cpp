@@ -373,7 +373,7 @@ void ComboBox::Create(Window& parent, Form& form, const Place& place, const std:
   // The height given is the closed box's; the drop-down list needs room below it.
   Place withList = place;
   withList.height = place.height + 200;
-  CreateControl(parent, form, "COMBOBOX", CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL | WS_TABSTOP, 0, withList,
+  CreateControl(parent, form, "COMBOBOX", CBS_DROPDOWN | CBS_AUTOHSCROLL | CBS_HASSTRINGS | WS_VSCROLL | WS_TABSTOP, 0, withList,
                 text);
   SetText(text);
 }

@@ -23,7 +23,14 @@ _testenv_free_display() {
 
 testenv_start() {
   local dir="$1" want_display="${2:-virtual}"
-  rm -rf "$dir"; mkdir -p "$dir"
+  # PARLANTA_KEEP_PREFIX=1 keeps an existing Wine prefix in the folder (the run
+  # command's); tests always get a fresh one.
+  if [ "${PARLANTA_KEEP_PREFIX:-0}" = 1 ] && [ -d "$dir/wineprefix" ]; then
+    find "$dir" -mindepth 1 -maxdepth 1 ! -name wineprefix -exec rm -rf {} +
+  else
+    rm -rf "$dir"
+  fi
+  mkdir -p "$dir"
   PARLANTA_TESTENV="$(cd "$dir" && pwd)"; export PARLANTA_TESTENV
 
   if [ "$want_display" = "virtual" ] || [ -z "${DISPLAY:-}" ]; then
@@ -62,10 +69,22 @@ testenv_start() {
   export WINEPREFIX="$PARLANTA_TESTENV/wineprefix"
   export WINEDEBUG=-all
   export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-  "$PARLANTA_WINESERVER" -p >/dev/null 2>&1 </dev/null
-  "$PARLANTA_WINE64" wineboot -i >/dev/null 2>&1 </dev/null
+  "$PARLANTA_WINESERVER" -p >/dev/null 2>&1 </dev/null || true
+  "$PARLANTA_WINE64" wineboot -i >/dev/null 2>&1 </dev/null || true
+  testenv_wine_desktop
   "$PARLANTA_WINESERVER" -w >/dev/null 2>&1 </dev/null || true
-  "$PARLANTA_WINESERVER" -p >/dev/null 2>&1 </dev/null
+  "$PARLANTA_WINESERVER" -p >/dev/null 2>&1 </dev/null || true
+}
+
+# Every Wine program of the prefix shares one virtual desktop, which Wine
+# draws itself: title bars, frames and the notification area appear without
+# a window manager, and every program (and the test probe) sees the others.
+testenv_wine_desktop() {
+  "$PARLANTA_WINE64" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1 </dev/null
+  "$PARLANTA_WINE64" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f \
+    >/dev/null 2>&1 </dev/null
+  # The title bar's button glyphs come from this font.
+  cp /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
 }
 
 testenv_stop() {

@@ -16,6 +16,8 @@
 //                                    sends the tree's click notification
 //   probe windows                    every top-level window: handle, class,
 //                                    text, visible, owner (one per line)
+//   probe hold <file>... <ms>        opens the files exclusively, prints "held",
+//                                    keeps them locked for that long
 //
 // Output of dump: {"hwnd":..,"class":..,"text":..,"id":..,"style":..,"exstyle":..,
 // "visible":..,"enabled":..,"rect":[l,t,w,h] (relative to the parent's client area,
@@ -202,10 +204,14 @@ std::string Dump(HWND h, HWND relativeTo, bool top) {
     const int count = static_cast<int>(SendMessageA(h, CB_GETCOUNT, 0, 0));
     out += ",\"items\":[";
     for (int i = 0; i < count; ++i) {
-      char item[1024] = {};
-      // CB_GETLBTEXT is carried across processes by the system.
-      if (SendMessageA(h, CB_GETLBTEXTLEN, i, 0) < static_cast<LRESULT>(sizeof(item)))
-        SendMessageA(h, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(item));
+      // The system carries CB_GETLBTEXT across processes; Wine returns the
+      // wide text even to the 8-bit call, so ask for it wide and convert.
+      wchar_t wide[1024] = {};
+      char item[2048] = {};
+      if (SendMessageW(h, CB_GETLBTEXTLEN, i, 0) < 1024) {
+        SendMessageW(h, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(wide));
+        WideCharToMultiByte(CP_ACP, 0, wide, -1, item, sizeof(item), nullptr, nullptr);
+      }
       out += (i ? "," : "") + Json(item);
     }
     out += "],\"selected\":" + std::to_string(static_cast<int>(SendMessageA(h, CB_GETCURSEL, 0, 0)));
@@ -304,7 +310,7 @@ HTREEITEM TreePath(HWND tree, const std::string& path) {
 }
 
 int Usage() {
-  fprintf(stderr, "usage: probe dump|find|wait|post|send|pick|click|tree-click|windows ...\n");
+  fprintf(stderr, "usage: probe dump|find|wait|post|send|pick|click|tree-click|windows|hold ...\n");
   return 2;
 }
 
@@ -362,7 +368,8 @@ int main(int argc, char** argv) {
     HWND combo = HwndArg(argv[2]);
     const int index = atoi(argv[3]);
     SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
-    SendMessageA(GetParent(combo), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(combo), CBN_SELCHANGE),
+    // Posted: the handler may open a modal box, which must not hold the probe.
+    PostMessageA(GetParent(combo), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(combo), CBN_SELCHANGE),
                  reinterpret_cast<LPARAM>(combo));
     return 0;
   }
@@ -378,7 +385,26 @@ int main(int argc, char** argv) {
     RemoteBuffer remote(tree, sizeof(NMHDR));
     NMHDR header{tree, static_cast<UINT_PTR>(GetDlgCtrlID(tree)), static_cast<UINT>(NM_CLICK)};
     if (!remote.ok() || !remote.Write(0, &header, sizeof(header))) return 1;
-    SendMessageA(GetParent(tree), WM_NOTIFY, header.idFrom, reinterpret_cast<LPARAM>(remote.at(0)));
+    // The handler reads the record at once; a modal box it may open must not hold the probe.
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutA(GetParent(tree), WM_NOTIFY, header.idFrom, reinterpret_cast<LPARAM>(remote.at(0)),
+                        SMTO_NORMAL, 1000, &ignored);
+    return 0;
+  }
+  if (command == "hold" && argc >= 4) {
+    std::vector<HANDLE> held;
+    for (int i = 2; i < argc - 1; ++i) {
+      HANDLE h = CreateFileA(argv[i], GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+      if (h == INVALID_HANDLE_VALUE) {
+        fprintf(stderr, "cannot open %s\n", argv[i]);
+        return 1;
+      }
+      held.push_back(h);
+    }
+    printf("held\n");
+    fflush(stdout);
+    Sleep(static_cast<DWORD>(Number(argv[argc - 1])));
+    for (HANDLE h : held) CloseHandle(h);
     return 0;
   }
   return Usage();

@@ -1,0 +1,265 @@
+"""End-to-end harness: runs the real Parlanta.exe under Wine in a folder of its
+own and looks at it from outside through the probe tool.
+
+The test command has already started the desktop (Xvfb, PulseAudio with a null
+sink, one Wine prefix with a virtual desktop, a persistent wineserver) and
+exported DISPLAY, WINEPREFIX, PULSE_SERVER, PARLANTA_SINK and the launchers.
+Each test program gets --exe, --probe, --arch and --artefacts from CTest.
+"""
+
+import argparse
+import configparser
+import json
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+WM_CLOSE = 0x0010
+WM_COMMAND = 0x0111
+WM_HOTKEY = 0x0312
+BM_CLICK = 0x00F5
+IDOK = 1
+
+OPTIONS = None
+
+
+def parse_options():
+    """Reads the harness's own options and leaves the rest to unittest."""
+    global OPTIONS
+    parser = argparse.ArgumentParser(add_help=False)
+    parser.add_argument("--exe", required=True)
+    parser.add_argument("--probe", required=True)
+    parser.add_argument("--arch", default="i686")
+    parser.add_argument("--artefacts", default=tempfile.gettempdir())
+    OPTIONS, rest = parser.parse_known_args()
+    os.makedirs(OPTIONS.artefacts, exist_ok=True)
+    return [sys.argv[0]] + rest
+
+
+def launcher():
+    if OPTIONS.arch == "x86_64":
+        return os.environ.get("PARLANTA_WINE64", "/usr/lib/wine/wine64")
+    return os.environ.get("PARLANTA_WINE32", "/usr/lib/wine/wine")
+
+
+def wait_until(predicate, timeout=10.0, interval=0.05, what="condition"):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError("timed out waiting for " + what)
+        time.sleep(interval)
+
+
+def windows_path(path):
+    """The Wine path of a Linux path (drive Z: maps the root)."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+class Probe:
+    def __init__(self, folder):
+        self.exe = os.path.join(folder, "probe.exe")
+
+    def run(self, *args, timeout=30):
+        # Output goes through a file, not a pipe: a Wine service process that this
+        # call happens to start (the desktop) inherits the handle and lives on.
+        with tempfile.TemporaryFile() as out:
+            code = subprocess.run([launcher(), self.exe] + [str(a) for a in args], stdout=out,
+                                  stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL, timeout=timeout).returncode
+            out.seek(0)
+            return code, out.read().decode("latin-1")
+
+    def dump(self, cls, title=None):
+        code, out = self.run("dump", cls, *([title] if title is not None else []))
+        if code != 0:
+            return None
+        return json.loads(out)
+
+    def find(self, cls, title=None):
+        code, out = self.run("find", cls, *([title] if title is not None else []))
+        return int(out) if code == 0 else None
+
+    def windows(self):
+        code, out = self.run("windows")
+        rows = []
+        for line in out.splitlines():
+            parts = line.split("\t")
+            if len(parts) == 5:
+                rows.append({"hwnd": int(parts[0]), "class": parts[1], "text": parts[2],
+                             "visible": parts[3] == "1", "owner": int(parts[4])})
+        return rows
+
+    def post(self, hwnd, msg, wparam=0, lparam=0):
+        return self.run("post", hwnd, msg, wparam, lparam)[0] == 0
+
+    def send(self, hwnd, msg, wparam=0, lparam=0):
+        code, out = self.run("send", hwnd, msg, wparam, lparam)
+        return int(out) if code == 0 else None
+
+    def pick(self, combo, index):
+        return self.run("pick", combo, index)[0] == 0
+
+    def click(self, button):
+        return self.run("click", button)[0] == 0
+
+
+def find_child(node, cls=None, text=None):
+    """The first window below node (depth first) of that class and/or text."""
+    for child in node["children"]:
+        if (cls is None or child["class"].lower() == cls.lower()) and (text is None or child["text"] == text):
+            return child
+        found = find_child(child, cls, text)
+        if found:
+            return found
+    return None
+
+
+def all_children(node):
+    for child in node["children"]:
+        yield child
+        yield from all_children(child)
+
+
+class Parlanta:
+    """One run of the program in a fresh folder: the exe, a checklist tree and settings.ini."""
+
+    def __init__(self, test_name):
+        self.folder = tempfile.mkdtemp(prefix="parlanta-" + test_name + "-")
+        shutil.copy(OPTIONS.exe, os.path.join(self.folder, "Parlanta.exe"))
+        shutil.copy(OPTIONS.probe, os.path.join(self.folder, "probe.exe"))
+        self.probe = Probe(self.folder)
+        self.process = None
+        self.name = test_name
+
+    # ------------------------------------------------------------ content
+    def path(self, *parts):
+        return os.path.join(self.folder, *parts)
+
+    def make_folders(self, *relative):
+        for r in relative:
+            os.makedirs(self.path("checklist", *r.split("/")), exist_ok=True)
+
+    def write_file(self, relative, content):
+        full = self.path(*relative.split("/"))
+        os.makedirs(os.path.dirname(full), exist_ok=True)
+        with open(full, "wb") as f:
+            f.write(content if isinstance(content, bytes) else content.encode("latin-1"))
+        return full
+
+    def write_settings(self, text):
+        self.write_file("settings.ini", text.replace("\n", "\r\n"))
+
+    def settings(self):
+        """The Settings section as a dict (keys as written), or None without a file."""
+        path = self.path("settings.ini")
+        if not os.path.isfile(path):
+            return None
+        parser = configparser.RawConfigParser(strict=False)
+        parser.optionxform = str
+        with open(path, encoding="latin-1") as f:
+            parser.read_file(f)
+        return dict(parser["Settings"]) if parser.has_section("Settings") else {}
+
+    def settings_text(self):
+        with open(self.path("settings.ini"), encoding="latin-1") as f:
+            return f.read()
+
+    # ------------------------------------------------------------ running
+    def start(self, wait_for_main=True):
+        env = dict(os.environ)
+        self.process = subprocess.Popen([launcher(), "Parlanta.exe"], cwd=self.folder, env=env,
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL, start_new_session=True)
+        if wait_for_main:
+            self.wait_main()
+        return self
+
+    def wait_main(self, timeout=20):
+        code, out = self.probe.run("wait", "TFormMain", int(timeout * 1000), timeout=timeout + 10)
+        if code != 0:
+            raise AssertionError("the main window did not appear")
+        self.main = int(out)
+        return self.main
+
+    def dump_main(self):
+        return self.probe.dump("TFormMain")
+
+    def message_boxes(self):
+        """Visible message boxes of the program: (hwnd, caption, text)."""
+        boxes = []
+        for w in self.probe.windows():
+            if w["class"] == "#32770" and w["visible"]:
+                d = self.probe.dump("#32770", w["text"])
+                texts = [c["text"] for c in d["children"] if c["class"].lower() == "static" and c["text"]]
+                boxes.append((w["hwnd"], w["text"], "\n".join(texts)))
+        return boxes
+
+    def wait_message_box(self, timeout=10):
+        return wait_until(lambda: self.message_boxes(), timeout, 0.1, "a message box")[0]
+
+    def dismiss(self, hwnd):
+        """Presses the box's OK (or only) button."""
+        d = None
+        for w in self.probe.windows():
+            if w["hwnd"] == hwnd:
+                d = self.probe.dump("#32770", w["text"])
+        if d is None:
+            return False
+        button = find_child(d, "Button")
+        self.probe.click(button["hwnd"])
+        wait_until(lambda: not any(b[0] == hwnd for b in self.message_boxes()), 10, 0.1, "the box to close")
+        return True
+
+    def close(self, timeout=30):
+        """Closes the main window as the close box does and waits for the program to end."""
+        if self.process is None:
+            return None
+        if self.process.poll() is None:
+            self.probe.post(self.main, WM_CLOSE)
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            self.kill()
+            raise AssertionError("the program did not end after its window closed")
+
+    def ended(self):
+        return self.process is not None and self.process.poll() is not None
+
+    def kill(self):
+        if self.process and self.process.poll() is None:
+            try:
+                os.killpg(self.process.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            self.process.wait(10)
+
+    def screenshot(self, label):
+        """A picture of the whole virtual screen, kept as a test artefact."""
+        target = os.path.join(OPTIONS.artefacts, "%s-%s-%s.png" % (OPTIONS.arch, self.name, label))
+        subprocess.run(["import", "-window", "root", target], capture_output=True, timeout=30)
+        return target
+
+    def cleanup(self):
+        self.kill()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+class ParlantaTest(unittest.TestCase):
+    """Gives each test a fresh program folder, ended and removed afterwards."""
+
+    def program(self):
+        p = Parlanta(self.id().split(".")[-1])
+        self.addCleanup(p.cleanup)
+        return p
+
+
+def main():
+    argv = parse_options()
+    unittest.main(argv=argv, verbosity=2)

@@ -1,0 +1,221 @@
+"""The main window as the user sees it, start-up's restore of the saved
+selections, the run list's error messages, and what shut-down writes."""
+
+import os
+import subprocess
+import time
+
+import harness
+from harness import find_child, wait_until
+
+WS_SYSMENU = 0x00080000
+WS_MINIMIZEBOX = 0x00020000
+WS_MAXIMIZEBOX = 0x00010000
+WS_THICKFRAME = 0x00040000
+WS_CAPTION = 0x00C00000
+WS_TABSTOP = 0x00010000
+CBS_DROPDOWN = 0x0002
+CBS_DROPDOWNLIST = 0x0003
+
+# Every component: parent's text, class, left, top, width, height, text.
+LAYOUT = [
+    ("Parlanta 1.2", "Button", 8, 8, 313, 89, "Checklist"),
+    ("Checklist", "ComboBox", 8, 20, 113, None, "Please select an aircraft"),
+    ("Checklist", "msctls_trackbar32", 229, 19, 73, 33, ""),
+    ("Checklist", "ComboBox", 136, 20, 81, None, "Select audio device"),
+    ("Checklist", "Static", 237, 8, 35, 13, "Volume"),
+    ("Checklist", "Static", 8, 58, 297, 25, ""),
+    ("Parlanta 1.2", "Button", 8, 104, 313, 49, "Misc."),
+    ("Misc.", "Button", 32, 16, 89, 25, "Config"),
+    ("Misc.", "Button", 184, 16, 89, 25, "Show Checklists"),
+]
+
+HINTS = {
+    "Please select an aircraft": "Please select an aircraft",
+    "Select audio device": "Select your audio device",
+    "Config": "Set your own shortcut",
+    "Show Checklists": "Show all available checklistls for this aircraft",
+}
+
+
+class MainWindow(harness.ParlantaTest):
+    def test_layout_matches_the_design(self):
+        p = self.program()
+        p.make_folders("A")
+        p.write_settings("[Settings]\nkey1=Shift+F9\nkey2=Shift+F10\nsend=0\ndevice=-1\nchecklist=-1\n")
+        p.start()
+        d = p.dump_main()
+        p.screenshot("main-window")
+
+        self.assertEqual(d["text"], "Parlanta 1.2")
+        self.assertEqual(d["client"], [331, 160])
+        self.assertEqual(d["rect"][:2], [10, 10])
+        style = d["style"]
+        self.assertTrue(style & WS_CAPTION == WS_CAPTION and style & WS_SYSMENU and style & WS_MINIMIZEBOX)
+        self.assertFalse(style & WS_MAXIMIZEBOX, "no maximise box")
+        self.assertFalse(style & WS_THICKFRAME, "fixed border")
+
+        parents = {id(d): d["text"]}
+        rows = []
+
+        def walk(node):
+            for c in node["children"]:
+                if c["class"] == "Edit":  # a combo box's own edit field
+                    continue
+                rows.append((node["text"], c["class"], c["rect"], c["text"], c))
+                walk(c)
+
+        walk(d)
+        self.assertEqual(len(rows), len(LAYOUT), [r[:4] for r in rows])
+        for (parent, cls, rect, text, node), (want_parent, want_cls, l, t, w, h, want_text) in zip(rows, LAYOUT):
+            with self.subTest(component=want_text or want_cls):
+                self.assertEqual((parent, cls, text), (want_parent, want_cls, want_text))
+                self.assertEqual(rect[:3], [l, t, w])
+                if h is not None:
+                    self.assertEqual(rect[3], h)
+
+        folder = find_child(d, text="Please select an aircraft")
+        device = find_child(d, text="Select audio device")
+        for combo in (folder, device):
+            self.assertEqual(combo["style"] & 3, CBS_DROPDOWN, "editable drop-down")
+        volume = find_child(d, "msctls_trackbar32")
+        self.assertEqual((volume["min"], volume["max"], volume["position"], volume["ticks"]), (0, 100, 100, 11))
+
+        # Tab order: aircraft box, volume, device box, Config, Show Checklists.
+        names = {c["hwnd"]: c["text"] or c["class"] for c in harness.all_children(d)}
+        self.assertEqual([names[h] for h in d["tab"]],
+                         ["Please select an aircraft", "msctls_trackbar32", "Select audio device", "Config",
+                          "Show Checklists"])
+
+        tips = {t["tool"]: t["text"] for group in d["tooltips"] for t in group}
+        for control_text, hint in HINTS.items():
+            self.assertEqual(tips.get(find_child(d, text=control_text)["hwnd"]), hint, control_text)
+        self.assertEqual(tips.get(volume["hwnd"]), "Volume")
+        self.assertNotIn(d["hwnd"], tips, "the window's own hint is empty until a checklist runs")
+        p.close()
+
+    def test_aircraft_list_is_sorted_and_filtered(self):
+        p = self.program()
+        p.make_folders("b", "A", "c", "example_folder", "Example folder", ".hidden")
+        p.write_file("checklist/readme.txt", "not an aircraft")
+        p.start()
+        folder = find_child(p.dump_main(), text="Please select an aircraft")
+        self.assertEqual(folder["items"], ["A", "b", "c", "Example folder"])
+        self.assertEqual(folder["selected"], -1)
+        self.assertEqual(p.message_boxes(), [])
+        p.close()
+
+    def test_missing_checklist_root_gives_an_empty_box(self):
+        p = self.program()
+        p.start()
+        self.assertEqual(find_child(p.dump_main(), text="Please select an aircraft")["items"], [])
+        self.assertEqual(p.message_boxes(), [])
+        p.close()
+
+    def test_saved_selection_is_restored_and_saved_again(self):
+        p = self.program()
+        p.make_folders("A", "b", "c")
+        p.write_file("settings.ini", "[Other]\r\nkeep=me\r\n[Settings]\r\nkey1=Shift+F9\r\nkey2=Shift+F10\r\n"
+                                     "extra=stays\r\nchecklist=1\r\ndevice=-1\r\n")
+        p.start()
+        d = p.dump_main()
+        folder = find_child(d, text="b")
+        self.assertIsNotNone(folder, "the saved aircraft is shown")
+        self.assertEqual(folder["selected"], 1)
+        p.close()
+        s = p.settings()
+        self.assertEqual((s["checklist"], s["device"]), ("1", "-1"))
+        self.assertEqual(s["extra"], "stays")
+        self.assertIn("keep=me", p.settings_text())
+
+    def test_saved_selection_cases(self):
+        # (settings lines, expected aircraft selection, expected message)
+        cases = [
+            ("checklist=2", 2, None),
+            ("checklist=7", -1, None),             # beyond the list: nothing, no error
+            ("checklist=-1", -1, None),
+            ("", -1, None),                        # first start: no key at all
+            ("checklist=", -1, None),
+            ("checklist=two", -1, "'two' is not a valid integer value."),
+        ]
+        for lines, selected, message in cases:
+            with self.subTest(settings=lines):
+                p = self.program()
+                p.make_folders("A", "b", "c")
+                p.write_settings("[Settings]\nkey1=Shift+F9\nkey2=Shift+F10\n" + lines + "\n")
+                p.start(wait_for_main=not message)
+                if message:
+                    # Shown by start-up, before the window opens.
+                    box, caption, text = p.wait_message_box()
+                    self.assertEqual((caption, text), ("Parlanta", message))
+                    p.dismiss(box)
+                    p.wait_main()
+                else:
+                    time.sleep(0.5)
+                    self.assertEqual(p.message_boxes(), [])
+                d = p.dump_main()
+                folder = find_child(d, "ComboBox")
+                self.assertEqual(folder["selected"], selected)
+                # Start-up went on to the end: the volume bar shows 100.
+                self.assertEqual(find_child(d, "msctls_trackbar32")["position"], 100)
+                p.close()
+                self.assertEqual(p.settings()["checklist"], str(selected))
+
+    def test_key1_minus_one_restores_nothing(self):
+        p = self.program()
+        p.make_folders("A", "b")
+        p.write_settings("[Settings]\nkey1=-1\nkey2=Shift+F10\nchecklist=1\ndevice=0\n")
+        p.start()
+        self.assertEqual(find_child(p.dump_main(), "ComboBox")["selected"], -1)
+        p.close()
+        self.assertEqual(p.settings()["checklist"], "-1")
+
+    def test_picking_an_aircraft_is_saved_at_close(self):
+        p = self.program()
+        p.make_folders("A", "b", "c")
+        p.start()
+        folder = find_child(p.dump_main(), "ComboBox")
+        p.probe.pick(folder["hwnd"], 2)
+        self.assertEqual(find_child(p.dump_main(), "ComboBox")["selected"], 2)
+        p.close()
+        self.assertEqual(p.settings()["checklist"], "2")
+
+    def test_unreadable_checklists_txt_is_reported_in_both_wordings(self):
+        p = self.program()
+        p.make_folders("A", "B")
+        for aircraft in ("A", "B"):
+            p.write_file("checklist/%s/checklists.txt" % aircraft, "taxi:Taxi\n")
+        p.write_settings("[Settings]\nkey1=Shift+F9\nkey2=Shift+F10\nchecklist=0\n")
+        holder = subprocess.Popen([harness.launcher(), p.probe.exe, "hold",
+                                   harness.windows_path(p.path("checklist", "A", "checklists.txt")),
+                                   harness.windows_path(p.path("checklist", "B", "checklists.txt")), "60000"],
+                                  stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.addCleanup(holder.kill)
+        self.assertEqual(holder.stdout.readline().strip(), b"held")
+        p.start(wait_for_main=False)
+        box, caption, text = p.wait_message_box()
+        self.assertEqual((caption, text), ("Error", 'Cannot open "A\\checklist.txt".'))
+        p.dismiss(box)
+        p.wait_main()
+        p.probe.pick(find_child(p.dump_main(), "ComboBox")["hwnd"], 1)
+        box, caption, text = p.wait_message_box()
+        self.assertEqual((caption, text), ("Error", "Cannot open B checklist.txt."))
+        p.dismiss(box)
+        p.close()
+
+    def test_settings_that_cannot_be_written_are_reported_and_the_program_ends(self):
+        p = self.program()
+        p.make_folders("A")
+        os.mkdir(p.path("settings.ini"))  # reads give nothing, writes fail
+        p.start()
+        self.assertEqual(p.message_boxes(), [])
+        p.probe.post(p.main, harness.WM_CLOSE)
+        box, caption, text = p.wait_message_box()
+        self.assertEqual(caption, "Parlanta")
+        self.assertTrue(text.startswith("Unable to write to ") and text.endswith("settings.ini."), text)
+        p.dismiss(box)
+        self.assertEqual(p.process.wait(30), 0)
+
+
+if __name__ == "__main__":
+    harness.main()
