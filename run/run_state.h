@@ -23,6 +23,9 @@ struct RunState {
   std::string CurrentItemFile;
   // Stream of the item last started (0 = none).
   std::uint32_t ItemStream = 0;
+  // ItemStream has been handed to SoundStreamFree: an activation that resumes
+  // its wait on it must not free it again, and nothing else may use it.
+  bool ItemStreamFreed = false;
 
   bool AppClosing = false;
   bool SimConnected = false;

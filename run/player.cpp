@@ -1,0 +1,145 @@
+// The checklist player: one activation plays one checklist, waiting between
+// items and while an item sounds by passes of a 1 ms sleep and the processing
+// of all pending messages. A next-checklist press handled inside such a pass
+// starts a newer activation on top; this one stays suspended in that pass and,
+// when it resumes, carries on with the run state the newer one left.
+
+#include <algorithm>
+#include <utility>
+
+#include "run/checklist_run.h"
+#include "run/run_internal.h"
+
+namespace run {
+
+using internal::DepthGuard;
+using internal::WrappingAdd;
+
+void ChecklistRun::PlayPhaseChecklist(const std::string& folder, const std::string& aircraft,
+                                      const std::string& title) {
+  Play(Checklist{Variant::Phase, folder, aircraft, title});
+}
+
+void ChecklistRun::PlayCustomChecklist(const std::string& folderPath, const std::string& title) {
+  Play(Checklist{Variant::Custom, folderPath, std::string(), title});
+}
+
+void ChecklistRun::Play(Checklist checklist) {
+  if (state_.AppClosing) throw SilentAbort{};
+  if (activationDepth_ >= kMaxActivations) {
+    // The newest activation, suspended in a pass beneath this press, takes the
+    // checklist over when the pass returns (and the caller's SilentAbort has
+    // ended this press).
+    pendingStart_ = std::move(checklist);
+    return;
+  }
+  DepthGuard depth(activationDepth_);
+
+  StartChecklist(checklist);
+  for (;;) {
+    if (pendingStart_) {
+      checklist = std::move(*pendingStart_);
+      pendingStart_.reset();
+      StartChecklist(checklist);
+    }
+    if (!CurrentItemPresent()) return;
+    if (state_.AppClosing) throw SilentAbort{};
+    PlayerPass();
+    // The flag is read only after every handler nested in the pass returned:
+    // that is what lets a quick second press move ItemNumber back in time.
+    if (pendingStart_ || state_.NextItemFlag != 1) continue;
+    state_.NextItemFlag = 0;
+    LookUpItem(checklist, state_.ItemNumber);
+    state_.ItemNumber = WrappingAdd(state_.ItemNumber, 1);
+    PlayCurrentItem();
+  }
+}
+
+void ChecklistRun::StartChecklist(const Checklist& checklist) {
+  // Once the window has closed, nothing may start: the title would go to a
+  // window on its way out.
+  if (state_.AppClosing) throw SilentAbort{};
+  state_.ItemNumber = 0;
+  host_.ShowTitle(checklist.title);
+  state_.CurrentItemFile.clear();
+  host_.SendChecklistName(checklist.title);
+  LookUpItem(checklist, 0);
+  // The sequencer has already moved RunPosition past this line: starting the
+  // last line of the run list sends the run back to its first.
+  if (checklist.variant == Variant::Custom &&
+      state_.CustomChecklists.size() == state_.RunPosition) {
+    state_.RunPosition = 0;
+  }
+  // No checklist is ever passed over: one whose item 0 exists only as .mp3 and
+  // .wav plays like any other (its .wav wins the lookup).
+}
+
+std::string ChecklistRun::ChecklistFolder(const Checklist& checklist) {
+  if (checklist.variant == Variant::Custom) return checklist.folder;
+  return host_.AppDir() + "checklist\\" + checklist.aircraft + "\\" + checklist.folder;
+}
+
+void ChecklistRun::LookUpItem(const Checklist& checklist, std::int32_t itemNumber) {
+  // Every format present is taken in turn, so the later find wins: .wav over
+  // .mp3 over .ogg. With none present the item last found stays current.
+  const std::string stem = ChecklistFolder(checklist) + "\\" + std::to_string(itemNumber);
+  for (const char* extension : {".ogg", ".mp3", ".wav"}) {
+    std::string path = stem + extension;
+    if (host_.FileExists(path)) state_.CurrentItemFile = std::move(path);
+  }
+}
+
+bool ChecklistRun::CurrentItemPresent() {
+  return !state_.CurrentItemFile.empty() && host_.FileExists(state_.CurrentItemFile);
+}
+
+void ChecklistRun::PlayCurrentItem() {
+  // An item of an older activation may still be sounding in the stream about to
+  // be replaced; it plays on, and is freed once it has ended.
+  if (state_.ItemStream != 0 && !state_.ItemStreamFreed) orphans_.push_back(state_.ItemStream);
+  state_.ItemStream = host_.SoundStreamCreateFile(state_.CurrentItemFile);
+  state_.ItemStreamFreed = false;
+  // A live handle cannot be an older unfreed stream: an equal entry is a number
+  // the library handed out again after it freed everything (device switch).
+  if (state_.ItemStream != 0) std::erase(orphans_, state_.ItemStream);
+  host_.SoundChannelSetAttributes(state_.ItemStream, -1, host_.VolumePosition(), -1);
+  host_.SoundChannelPlay(state_.ItemStream, true);
+
+  // ItemStream is read afresh for every call: when a newer activation replaced
+  // it during the wait, the wait follows the newer stream.
+  for (;;) {
+    const std::int64_t position = host_.SoundChannelGetPosition(state_.ItemStream);
+    const std::int64_t length = host_.SoundChannelGetLength(state_.ItemStream);
+    if (!(length > position)) break;
+    PlayerPass();
+    if (pendingStart_) return;  // the stream sounds on; it is replaced as an orphan later
+  }
+  const std::int64_t position = host_.SoundChannelGetPosition(state_.ItemStream);
+  const std::int64_t length = host_.SoundChannelGetLength(state_.ItemStream);
+  if (position == length && state_.ItemStream != 0 && !state_.ItemStreamFreed) {
+    host_.SoundStreamFree(state_.ItemStream);
+    state_.ItemStreamFreed = true;
+  }
+}
+
+void ChecklistRun::PlayerPass() {
+  host_.SleepOneMillisecond();
+  host_.ProcessMessages();
+  FreeEndedOrphans();
+}
+
+void ChecklistRun::FreeEndedOrphans() {
+  for (auto it = orphans_.begin(); it != orphans_.end();) {
+    const StreamHandle stream = *it;
+    if (stream == state_.ItemStream) {
+      it = orphans_.erase(it);  // a stale number now owned by ItemStream
+    } else if (!(host_.SoundChannelGetLength(stream) > host_.SoundChannelGetPosition(stream))) {
+      host_.SoundStreamFree(stream);
+      it = orphans_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+}  // namespace run

@@ -1,0 +1,28 @@
+#pragma once
+// Small helpers shared by the sequencer and the player. Internal to the run.
+
+#include <cstdint>
+
+namespace run::internal {
+
+// Counts one level of nesting for as long as it lives, also while an exception
+// (SilentAbort above all) unwinds it.
+class DepthGuard {
+ public:
+  explicit DepthGuard(int& depth) : depth_(depth) { ++depth_; }
+  ~DepthGuard() { --depth_; }
+  DepthGuard(const DepthGuard&) = delete;
+  DepthGuard& operator=(const DepthGuard&) = delete;
+
+ private:
+  int& depth_;
+};
+
+// ItemNumber moves by one per item and per double press; it wraps like the
+// machine's 32-bit integer instead of overflowing into undefined behaviour.
+inline std::int32_t WrappingAdd(std::int32_t value, std::int32_t delta) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(value) +
+                                   static_cast<std::uint32_t>(delta));
+}
+
+}  // namespace run::internal

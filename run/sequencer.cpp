@@ -1,0 +1,89 @@
+// The hotkey sequencer: the handler of WM_HOTKEY. A next-item press is held
+// back for a few passes so that a quick second press, handled nested inside
+// the hold-back, can move the item number back before the player sees the flag.
+// A next-checklist press picks the next checklist of the run and plays it.
+
+#include "catalogue/fields.h"
+#include "catalogue/phases.h"
+#include "run/checklist_run.h"
+#include "run/run_internal.h"
+
+namespace run {
+
+using internal::DepthGuard;
+using internal::WrappingAdd;
+
+void ChecklistRun::HotkeyMessage(std::uint32_t hotkeyId, hotkeys::HotkeyIds ids) {
+  if (hotkeyId == static_cast<std::uint32_t>(ids.NextItemHotkeyId)) NextItemPress();
+  if (hotkeyId == static_cast<std::uint32_t>(ids.NextChecklistHotkeyId)) NextChecklistPress();
+}
+
+void ChecklistRun::NextItemPress() {
+  if (state_.LastPressTick != 0 && state_.ThisPressTick == 0) {
+    state_.ThisPressTick = host_.TickCount();
+    // The difference is taken modulo 2^32, so a wrap of the tick count between
+    // the two presses (every 49.7 days) still measures the true distance. The
+    // one blind spot: presses a multiple of 2^32 ms apart, give or take 300 ms,
+    // count as a double press.
+    const std::uint32_t sinceLastPress = state_.ThisPressTick - state_.LastPressTick;
+    if (sinceLastPress < kDoublePressMs) {
+      state_.ItemNumber = WrappingAdd(state_.ItemNumber, -1);
+    }
+    state_.NextItemFlag = 1;
+    state_.LastPressTick = 0;
+    state_.ThisPressTick = 0;
+  }
+  if (state_.LastPressTick == 0) {
+    // 0 means "no earlier press", so a press that happens to land on tick 0
+    // is stamped 1 instead: 1 ms off, and the next press still compares.
+    const std::uint32_t now = host_.TickCount();
+    state_.LastPressTick = now != 0 ? now : 1;
+    HoldBack(state_.SimConnected ? kHoldBackPassesConnected : kHoldBackPassesAlone);
+  }
+  state_.NextItemFlag = 1;
+}
+
+void ChecklistRun::HoldBack(int passes) {
+  if (holdBackDepth_ >= kMaxNestedHoldBacks) return;
+  DepthGuard depth(holdBackDepth_);
+  for (int pass = 0; pass < passes; ++pass) {
+    host_.SleepOneMillisecond();
+    host_.ProcessMessages();
+  }
+}
+
+void ChecklistRun::NextChecklistPress() {
+  // Set first, so the checklist about to start plays its first item at once,
+  // and a press that starts nothing steps a running checklist on.
+  state_.NextItemFlag = 1;
+
+  const std::size_t lines = state_.CustomChecklists.size();
+  if (lines > 0 && lines > state_.RunPosition) {
+    // RunPosition is 8 bits: the 256th line and beyond are out of reach.
+    if (state_.RunPosition == 255) throw RangeCheckError();
+    // A copy: handlers nested in the player may reload the run list.
+    const std::string line = state_.CustomChecklists[state_.RunPosition];
+    const std::string folder = catalogue::GetField(line, ':', 1);
+    const std::string title = catalogue::GetField(line, ':', 2);
+    ++state_.RunPosition;
+    PlayCustomChecklist(host_.AppDir() + "checklist\\" + host_.SelectedAircraft() + "\\" + folder,
+                        title);
+    throw SilentAbort{};
+  }
+  if (lines != 0) return;  // the run list has no line at RunPosition
+
+  // Each step compares RunPosition with what the step before has just set, so
+  // phases whose folder is missing are passed over within this one press.
+  for (int phase = 0; phase < catalogue::kPhaseCount; ++phase) {
+    if (state_.RunPosition != phase) continue;
+    state_.RunPosition = static_cast<std::uint8_t>(phase + 1 < catalogue::kPhaseCount ? phase + 1 : 0);
+    const std::string aircraft = host_.SelectedAircraft();
+    const std::string folder(catalogue::PhaseFolders[phase]);
+    if (host_.FolderExists(host_.AppDir() + "checklist\\" + aircraft + "\\" + folder)) {
+      PlayPhaseChecklist(folder, aircraft, std::string(catalogue::PhaseTitles[phase]));
+      throw SilentAbort{};
+    }
+  }
+}
+
+}  // namespace run
