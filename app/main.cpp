@@ -4,8 +4,12 @@
 
 #include "app/main_form.h"
 #include "forms/application.h"
+#include "run/timer_resolution.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  // A waiting pass of the checklist run is a 1 ms sleep; the system's default
+  // timer would make it 15.6 ms.
+  const run::TimerResolution oneMillisecondTimer;
   forms::Application::Initialize(instance);
   forms::Application::SetTitle("Parlanta");
   {

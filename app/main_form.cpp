@@ -3,16 +3,23 @@
 #include <exception>
 
 #include "app/settings.h"
+#include "audio/sound.h"
 #include "catalogue/folders.h"
 #include "forms/application.h"
 #include "forms/convert.h"
 #include "forms/errors.h"
+#include "simlink/sim_link.h"
 
 namespace app {
 
 TFormMain* FormMain = nullptr;
 
 namespace {
+
+// What every initialisation of the sound library passes besides the device.
+constexpr std::uint32_t kOutputRate = 44100;
+constexpr std::uint32_t kOutputFlags = 0;
+constexpr int kStartUpDevice = 1;
 
 std::string FolderOf(const std::string& path) {
   const auto slash = path.find_last_of("\\/");
@@ -80,11 +87,19 @@ void TFormMain::FormCreate() {
 
     const SettingsFile settings(appDir_);
 
+    RegisterStoredHotkeys(settings);
     TBVolume.SetPosition(100);
     state_.RunPosition = 0;
+    ConnectSimulator(settings.Read("send"));
+    FillDeviceBox();
 
     if (settings.Read("key1") != "-1") RestoreSelection(CBFolder, settings.Read("checklist"));
     if (settings.Read("key1") != "-1") RestoreSelection(CBAudioDevice, settings.Read("device"));
+
+    // Device 1 whatever the box shows: the saved device takes effect when the
+    // user changes the box.
+    SoundInit(kStartUpDevice, kOutputRate, kOutputFlags, forms::Application::Handle(), nullptr);
+    SoundStart();
 
     LoadCustomChecklists(LoadWording::StartUp);
 
@@ -93,6 +108,40 @@ void TFormMain::FormCreate() {
     state_.ThisPressTick = 0;
   } catch (const std::exception& error) {
     forms::Application::ShowException(error.what());
+  }
+}
+
+void TFormMain::RegisterStoredHotkeys(const SettingsFile& settings) {
+  hotkeys_.RegisterStoredHotkeys(Handle(), [&settings](const char* key) { return settings.Read(key); });
+}
+
+void TFormMain::RegisterStoredHotkeys() { RegisterStoredHotkeys(SettingsFile(appDir_)); }
+
+void TFormMain::ReleaseHotkeys() { hotkeys_.ReleaseHotkeys(Handle()); }
+
+// Sending on: open the link. Sending off: only probe whether the simulator is
+// there, which chooses the next-item hold-back. The link reports failures
+// through its result code and never throws, so no error box can come from here.
+void TFormMain::ConnectSimulator(const std::string& send) {
+  simlink::SimLinkCode code{};
+  if (send == "1") {
+    if (simlink::SimLinkOpen(0, code)) {
+      state_.SimConnected = true;
+      SetText(kConnectedCaption);
+    }
+  } else if (send == "0") {
+    if (simlink::SimLinkOpen(0, code)) {
+      state_.SimConnected = true;
+      simlink::SimLinkClose();
+    }
+  }
+}
+
+void TFormMain::FillDeviceBox() {
+  for (std::uint32_t device = 0;; ++device) {
+    const char* description = SoundGetDeviceDescription(device);
+    if (!description) break;
+    CBAudioDevice.AddItem(description);
   }
 }
 
@@ -127,11 +176,26 @@ void TFormMain::LoadCustomChecklists(LoadWording wording) {
 
 void TFormMain::CBFolderChange() { LoadCustomChecklists(LoadWording::AircraftChange); }
 
-void TFormMain::TBVolumeChange() {}
+void TFormMain::TBVolumeChange() { SoundChannelSetAttributes(state_.ItemStream, -1, TBVolume.Position(), -1); }
 
-void TFormMain::CBAudioDeviceChange() {}
+void TFormMain::CBAudioDeviceChange() {
+  SoundStop();
+  SoundFree();
+  // Text typed into the box selects no entry: there is no device to open, and
+  // the user hears nothing until an entry is picked.
+  const int device = CBAudioDevice.ItemIndex();
+  if (device < 0) throw run::RangeCheckError();
+  SoundInit(device, kOutputRate, kOutputFlags, forms::Application::Handle(), nullptr);
+  SoundStart();
+}
 
-void TFormMain::BtShortcutClick() {}
+void TFormMain::HotkeyMessage(WPARAM hotkeyId) {
+  run_.HotkeyMessage(static_cast<std::uint32_t>(hotkeyId), hotkeys_.Ids());
+}
+
+void TFormMain::BtShortcutClick() {
+  RegisterStoredHotkeys();
+}
 
 void TFormMain::BtChecklistClick() {}
 
@@ -149,7 +213,9 @@ void TFormMain::FormClose() {
   }
   if (!written) forms::Application::ShowException(forms::FileWriteError(settings.Path()).what());
 
+  simlink::SimLinkClose();
   state_.AppClosing = true;
+  ReleaseHotkeys();
   forms::Application::Terminate();
 }
 
@@ -163,7 +229,13 @@ void TFormMain::OnCloseRequest() {
 }
 
 LRESULT TFormMain::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
-  return Form::HandleMessage(msg, wParam, lParam);
+  switch (msg) {
+    case WM_HOTKEY:
+      HotkeyMessage(wParam);
+      return 0;
+    default:
+      return Form::HandleMessage(msg, wParam, lParam);
+  }
 }
 
 }  // namespace app

@@ -5,10 +5,15 @@
 #include <cstdint>
 #include <string>
 
+#include "app/main_host.h"
 #include "forms/window.h"
+#include "hotkeys/registration.h"
+#include "run/checklist_run.h"
 #include "run/run_state.h"
 
 namespace app {
+
+class SettingsFile;
 
 class TFormMain : public forms::Form {
  public:
@@ -41,7 +46,12 @@ class TFormMain : public forms::Form {
   forms::Button BtShortcut;
   forms::Button BtChecklist;
 
+  // Registers both hotkeys from settings.ini as it is at this moment.
+  void RegisterStoredHotkeys();
+  void ReleaseHotkeys();
+
   // Handlers.
+  void HotkeyMessage(WPARAM hotkeyId);
   void CBFolderChange();
   void TBVolumeChange();
   void CBAudioDeviceChange();
@@ -58,10 +68,16 @@ class TFormMain : public forms::Form {
   // Selects a saved index in a box; see the start-up sequence.
   void RestoreSelection(forms::ComboBox& box, const std::string& value);
 
-  std::uint32_t NextItemHotkeyId = 0;
-  std::uint32_t NextChecklistHotkeyId = 0;
+  void RegisterStoredHotkeys(const SettingsFile& settings);
+  void ConnectSimulator(const std::string& send);
+  void FillDeviceBox();
+
   std::string appDir_;
   run::RunState state_;
+  // The ids NextItemHotkeyId and NextChecklistHotkeyId, with their atoms.
+  hotkeys::StoredHotkeys hotkeys_;
+  MainRunHost host_{*this};
+  run::ChecklistRun run_{state_, host_};
   bool closed_ = false;
 };
 

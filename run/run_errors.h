@@ -3,14 +3,17 @@
 
 #include <stdexcept>
 
+#include "forms/errors.h"
+
 namespace run {
 
 // Ends the handling of the current window message without any report: the
 // sequencer raises it once a checklist it started has returned, the player when
-// the program closes. Deliberately not derived from std::exception, so that a
-// generic `catch (const std::exception&)` never swallows it on its way to the
-// message dispatcher, which catches it by name and stays silent.
-struct SilentAbort {};
+// the program closes. It is the form layer's own, not derived from
+// std::exception, so that a generic `catch (const std::exception&)` never
+// swallows it on its way to the message dispatcher, which catches it by name
+// and stays silent.
+using SilentAbort = forms::SilentAbort;
 
 // A next-checklist press that would move the 8-bit run position past 255. The
 // dispatcher shows what() in the framework's standard error box.

@@ -1,0 +1,34 @@
+#pragma once
+// What the checklist run reaches of the program: the message loop, the main
+// window's aircraft box, title label and volume bar, the simulator link and the
+// sound library. GUI thread only.
+
+#include "run/win32_system_host.h"
+
+namespace app {
+
+class TFormMain;
+
+class MainRunHost final : public run::Win32SystemHost {
+ public:
+  explicit MainRunHost(TFormMain& form) : form_(form) {}
+
+  void ProcessMessages() override;
+  std::string SelectedAircraft() override;
+  std::string AppDir() override;
+  void ShowTitle(const std::string& title) override;
+  int VolumePosition() override;
+  void SendChecklistName(const std::string& title) override;
+
+  run::StreamHandle SoundStreamCreateFile(const std::string& path) override;
+  void SoundChannelSetAttributes(run::StreamHandle stream, int rate, int volume, int pan) override;
+  void SoundChannelPlay(run::StreamHandle stream, bool restart) override;
+  std::int64_t SoundChannelGetPosition(run::StreamHandle stream) override;
+  std::int64_t SoundChannelGetLength(run::StreamHandle stream) override;
+  void SoundStreamFree(run::StreamHandle stream) override;
+
+ private:
+  TFormMain& form_;
+};
+
+}  // namespace app

@@ -1,0 +1,104 @@
+"""Sound for the end-to-end tests: tone files made with sox (and oggenc, lame),
+recording of the test desktop's null sink, and a plain analysis of the
+recording into tone segments (when, how long, which frequency, how loud)."""
+
+import os
+import signal
+import subprocess
+import time
+import wave
+
+import numpy
+
+
+def make_tone(path, frequency, seconds=0.4, amplitude=0.5, rate=44100):
+    """A sine tone in the format the extension of path names (.wav, .ogg, .mp3)."""
+    base, ext = os.path.splitext(path)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    wav = path if ext == ".wav" else base + ".tmp.wav"
+    subprocess.run(["sox", "-n", "-r", str(rate), "-c", "1", "-b", "16", wav, "synth", str(seconds), "sine",
+                    str(frequency), "vol", str(amplitude)], check=True, capture_output=True)
+    if ext == ".ogg":
+        subprocess.run(["oggenc", "-Q", "-o", path, wav], check=True, capture_output=True)
+    elif ext == ".mp3":
+        subprocess.run(["lame", "--quiet", "-b", "128", wav, path], check=True, capture_output=True)
+    if wav != path:
+        os.remove(wav)
+    return path
+
+
+class Recorder:
+    """Records the null sink's monitor while it is open."""
+
+    def __init__(self, path):
+        self.path = path
+        self.process = None
+
+    def __enter__(self):
+        sink = os.environ.get("PARLANTA_SINK", "parlanta_sink")
+        self.process = subprocess.Popen(["parecord", "-d", sink + ".monitor", "--latency-msec=20",
+                                         "--file-format=wav", "--rate=48000", "--channels=2",
+                                         "--format=s16le", self.path],
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+        self.started = time.monotonic()
+        time.sleep(0.3)  # the stream is connected before anything plays
+        return self
+
+    def elapsed(self):
+        return time.monotonic() - self.started
+
+    def __exit__(self, *exc):
+        time.sleep(0.2)
+        self.process.send_signal(signal.SIGINT)
+        try:
+            self.process.wait(10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+        return False
+
+
+def read_wav(path):
+    with wave.open(path, "rb") as w:
+        rate, channels, width = w.getframerate(), w.getnchannels(), w.getsampwidth()
+        data = w.readframes(w.getnframes())
+    samples = numpy.frombuffer(data, dtype=numpy.int16).astype(numpy.float64) / 32768.0
+    if channels > 1:
+        samples = samples.reshape(-1, channels).mean(axis=1)
+    return rate, samples
+
+
+def segments(path, window=0.02, threshold=0.02, min_seconds=0.05):
+    """The tones of a recording: [(start s, duration s, frequency Hz, peak amplitude)],
+    one per stretch of sound whose dominant frequency stays the same."""
+    rate, samples = read_wav(path)
+    hop = int(rate * window)
+    frames = []
+    for start in range(0, len(samples) - hop, hop):
+        chunk = samples[start:start + hop]
+        rms = float(numpy.sqrt(numpy.mean(chunk * chunk)))
+        if rms < threshold:
+            frames.append(None)
+            continue
+        spectrum = numpy.abs(numpy.fft.rfft(chunk * numpy.hanning(len(chunk)), n=8192))
+        frequency = float(numpy.argmax(spectrum)) * rate / 8192
+        frames.append((frequency, float(numpy.max(numpy.abs(chunk)))))
+    found = []
+    current = None
+    for i, frame in enumerate(frames + [None]):
+        same = (current is not None and frame is not None and
+                abs(frame[0] - current["frequency"]) <= max(15.0, 0.04 * current["frequency"]))
+        if same:
+            current["end"] = i + 1
+            current["peak"] = max(current["peak"], frame[1])
+            continue
+        if current is not None and (current["end"] - current["start"]) * window >= min_seconds:
+            found.append((current["start"] * window, (current["end"] - current["start"]) * window,
+                          current["frequency"], current["peak"]))
+        current = None if frame is None else {"start": i, "end": i + 1, "frequency": frame[0], "peak": frame[1]}
+    return found
+
+
+def tone_sequence(path, **kw):
+    """Just the frequencies of the tones heard, in order, rounded to 10 Hz."""
+    return [int(round(f / 10.0) * 10) for _, _, f, _ in segments(path, **kw)]
