@@ -1,0 +1,64 @@
+#pragma once
+// The link to the simulator through its inter-process interface: the client
+// queues reads and writes of byte ranges at numbered offsets in a memory area
+// shared with the server, and one window message makes the server carry out the
+// whole batch. One link per process.
+//
+// Files of this folder:
+//   sim_link.h / sim_link_win.cpp      this interface, the process-wide link (Win32)
+//   checklist_name.h / .cpp, _win.cpp  the checklist title shown in the simulator
+//   batch.h / .cpp                     sending a batch, the opening handshake (portable)
+//   request_queue.h / .cpp             the requests in the area and the client's record of them
+//   wire.h / .cpp                      names, sizes and record layout shared with the server
+//   result_codes.h                     result codes, their texts, simulator numbers
+//   win_owners.h                       owners of the link's Win32 handles
+//
+// Threads: the GUI thread only; the state is process-wide and has no lock.
+// Nothing here throws; each operation returns true on success and sets a result
+// code. SimLinkProcess blocks the calling thread without handling its messages
+// until the server answers: up to 10 sends of 2000 ms with 100 ms pauses.
+//
+// The link closes by itself when the program ends (the destructor of the
+// process-wide link object, at static destruction); SimLinkClose before that is
+// always safe. These functions live in the Win32 library.
+
+#include <cstdint>
+
+#include "simlink/result_codes.h"
+
+namespace simlink {
+
+inline constexpr std::uint16_t SimLinkClientVersion = 1004;
+
+// Opens the link and checks the server. requestedSim 0 accepts any simulator.
+// Codes: kAlreadyOpen (the open link is kept), kNoServer, kMessageNotRegistered,
+// kAtomNotCreated, kMappingNotCreated, kViewNotMapped, kWrongServer,
+// kNoSimOnServer, kWrongSimulator, or a code of the handshake's batches; on
+// every failure the link is closed (except kAlreadyOpen).
+bool SimLinkOpen(std::int32_t requestedSim, SimLinkCode& result) noexcept;
+
+// Closes the link; does nothing when it is closed.
+void SimLinkClose() noexcept;
+
+// Queues a read of size bytes at the offset; the value reaches destination
+// (which must stay valid until then) during the next SimLinkProcess. A null
+// destination sends the read and drops its value. Codes: kNotOpen, kQueueFull.
+bool SimLinkRead(std::uint32_t offset, std::uint32_t size, void* destination, SimLinkCode& result) noexcept;
+
+// Queues a write; the source bytes are copied at once. Codes: kNotOpen,
+// kQueueFull, kBadData (null source with a size).
+bool SimLinkWrite(std::uint32_t offset, std::uint32_t size, const void* source, SimLinkCode& result) noexcept;
+
+// Sends the queued batch and delivers the values read; the queue is empty
+// afterwards. Codes: kNotOpen, kNothingQueued, kTimedOut, kSendFailed,
+// kBadData (the server did not accept the batch or damaged it; then no
+// destination has been written).
+bool SimLinkProcess(SimLinkCode& result) noexcept;
+
+bool SimLinkIsOpen() noexcept;
+// The versions read at the last open; they keep their values when the link
+// closes. After a good open SimLinkSimVersion() is the simulator number.
+std::uint32_t SimLinkServerVersion() noexcept;
+std::uint32_t SimLinkSimVersion() noexcept;
+
+}  // namespace simlink

@@ -1,0 +1,157 @@
+#include <windows.h>
+
+#include "simlink/batch.h"
+#include "simlink/request_queue.h"
+#include "simlink/sim_link.h"
+#include "simlink/win_owners.h"
+#include "simlink/wire.h"
+
+namespace simlink {
+
+namespace {
+
+class WindowTransport final : public Transport {
+ public:
+  WindowTransport(HWND window, UINT message, ATOM atom) : window(window), message(message), atom(atom) {}
+
+  bool Send(std::uint32_t timeoutMs, std::uintptr_t& reply, std::uint32_t& lastError) noexcept override {
+    // Cleared first, so that a system whose time-out sets no error is not
+    // mistaken for a failed send by an error left from an earlier call.
+    SetLastError(0);
+    DWORD_PTR answer = 0;
+    // SMTO_BLOCK: nothing else runs on this thread while the server works on
+    // the area, so no handler can queue into the batch being carried out.
+    if (SendMessageTimeoutA(window, message, atom, 0, SMTO_BLOCK, timeoutMs, &answer) != 0) {
+      reply = answer;
+      return true;
+    }
+    lastError = GetLastError();
+    return false;
+  }
+
+  void Pause(std::uint32_t ms) noexcept override { Sleep(ms); }
+
+ private:
+  HWND window;
+  UINT message;
+  ATOM atom;
+};
+
+class Link {
+ public:
+  constexpr Link() = default;
+  ~Link() { Close(); }
+  Link(const Link&) = delete;
+  Link& operator=(const Link&) = delete;
+
+  bool IsOpen() const noexcept { return static_cast<bool>(area); }
+  const Versions& CurrentVersions() const noexcept { return versions; }
+
+  SimLinkCode Open(std::int32_t requestedSim) noexcept {
+    if (IsOpen()) return SimLinkCode::kAlreadyOpen;
+    versions = Versions{};
+
+    bool foundByFallback = false;
+    window = FindWindowExA(nullptr, nullptr, kServerWindowClass, nullptr);
+    if (!window) {
+      window = FindWindowExA(nullptr, nullptr, kFallbackWindowClass, nullptr);
+      foundByFallback = true;
+    }
+    if (!window) return SimLinkCode::kNoServer;
+
+    message = RegisterWindowMessageA(kMessageName);
+    if (message == 0) return Fail(SimLinkCode::kMessageNotRegistered);
+
+    const AreaNameText name = AreaName(GetCurrentProcessId());
+    atom.Reset(GlobalAddAtomA(name.data()));
+    if (!atom) return Fail(SimLinkCode::kAtomNotCreated);
+
+    HANDLE created = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kAreaSize, name.data());
+    const DWORD createError = GetLastError();
+    mapping.Reset(created);
+    // An area of that name that already exists was made by someone else:
+    // never share it.
+    if (!mapping || createError == ERROR_ALREADY_EXISTS) return Fail(SimLinkCode::kMappingNotCreated);
+
+    area.Reset(MapViewOfFile(mapping.Get(), FILE_MAP_WRITE, 0, 0, 0));
+    if (!area) return Fail(SimLinkCode::kViewNotMapped);
+    queue.Attach(static_cast<std::byte*>(area.Get()));
+
+    WindowTransport transport(window, message, atom.Get());
+    const SimLinkCode code =
+        Handshake(queue, transport, requestedSim, foundByFallback, SimLinkClientVersion, versions);
+    if (code != SimLinkCode::kOk) return Fail(code);
+    return SimLinkCode::kOk;
+  }
+
+  void Close() noexcept {
+    window = nullptr;
+    message = 0;
+    queue.Attach(nullptr);
+    atom.Reset();
+    area.Reset();
+    mapping.Reset();
+  }
+
+  SimLinkCode Read(std::uint32_t offset, std::uint32_t size, void* destination) noexcept {
+    return queue.Read(offset, size, destination);
+  }
+
+  SimLinkCode Write(std::uint32_t offset, std::uint32_t size, const void* source) noexcept {
+    return queue.Write(offset, size, source);
+  }
+
+  SimLinkCode Process() noexcept {
+    WindowTransport transport(window, message, atom.Get());
+    return ProcessBatch(queue, transport);
+  }
+
+ private:
+  SimLinkCode Fail(SimLinkCode code) noexcept {
+    Close();
+    return code;
+  }
+
+  HWND window = nullptr;
+  UINT message = 0;
+  GlobalAtom atom;
+  KernelHandle mapping;
+  MappedView area;
+  RequestQueue queue;  // its first free byte is the link's "next"
+  Versions versions;
+};
+
+// Constant-initialised, so it exists before any other code of the program runs;
+// its destructor closes the link when the program ends.
+constinit Link theLink;
+
+bool Report(SimLinkCode code, SimLinkCode& result) noexcept {
+  result = code;
+  return code == SimLinkCode::kOk;
+}
+
+}  // namespace
+
+bool SimLinkOpen(std::int32_t requestedSim, SimLinkCode& result) noexcept {
+  return Report(theLink.Open(requestedSim), result);
+}
+
+void SimLinkClose() noexcept { theLink.Close(); }
+
+bool SimLinkRead(std::uint32_t offset, std::uint32_t size, void* destination, SimLinkCode& result) noexcept {
+  return Report(theLink.Read(offset, size, destination), result);
+}
+
+bool SimLinkWrite(std::uint32_t offset, std::uint32_t size, const void* source, SimLinkCode& result) noexcept {
+  return Report(theLink.Write(offset, size, source), result);
+}
+
+bool SimLinkProcess(SimLinkCode& result) noexcept { return Report(theLink.Process(), result); }
+
+bool SimLinkIsOpen() noexcept { return theLink.IsOpen(); }
+
+std::uint32_t SimLinkServerVersion() noexcept { return theLink.CurrentVersions().server; }
+
+std::uint32_t SimLinkSimVersion() noexcept { return theLink.CurrentVersions().sim; }
+
+}  // namespace simlink

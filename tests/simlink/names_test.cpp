@@ -1,0 +1,61 @@
+// The names on the wire, the fixed texts, and the checklist title's buffer.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "simlink/checklist_name.h"
+#include "simlink/result_codes.h"
+#include "simlink/wire.h"
+
+namespace simlink {
+namespace {
+
+TEST(AreaName, IsUpperCaseHexOfTheProcessIdWithoutLeadingZeros) {
+  EXPECT_STREQ(AreaName(0x1A2C).data(), "FsasmLib:IPC:1A2C:1");
+  EXPECT_STREQ(AreaName(0x10).data(), "FsasmLib:IPC:10:1");
+  EXPECT_STREQ(AreaName(0xFFFFFFFF).data(), "FsasmLib:IPC:FFFFFFFF:1");
+}
+
+TEST(SimLinkErrorText, GivesTheFixedTextOfEachCode) {
+  EXPECT_EQ(SimLinkErrorTexts.size(), 16u);
+  EXPECT_EQ(SimLinkErrorText(SimLinkCode::kOk), "Okay");
+  EXPECT_EQ(SimLinkErrorText(SimLinkCode::kNothingQueued), "Call cannot execute: no requests accumulated");
+  EXPECT_EQ(SimLinkErrorText(SimLinkCode::kQueueFull),
+            "Read or Write request cannot be added, memory for Process is full");
+  EXPECT_EQ(SimLinkErrorText(static_cast<SimLinkCode>(16)), "");
+  EXPECT_EQ(SimLinkSimNames[0], "Any");
+  EXPECT_EQ(SimLinkSimNames[6], "FS2002");
+}
+
+struct NameCase {
+  const char* name;
+  std::string title;
+  std::uint32_t bytesSent;
+};
+
+class FillChecklistNameTest : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(FillChecklistNameTest, SendsTheTitleCutTo127CharactersAndAZeroByte) {
+  ChecklistNameBuffer buffer;
+  buffer.fill('x');
+  const NameCase& c = GetParam();
+
+  const std::uint32_t sent = FillChecklistName(c.title, buffer);
+
+  EXPECT_EQ(sent, c.bytesSent);
+  EXPECT_EQ(std::string(buffer.data(), sent - 1), c.title.substr(0, sent - 1));
+  for (std::size_t i = sent - 1; i < buffer.size(); ++i) ASSERT_EQ(buffer[i], '\0') << "byte " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Titles, FillChecklistNameTest,
+    ::testing::Values(NameCase{"Empty", "", 1}, NameCase{"BeforeTakeoff", "Before Takeoff", 15},
+                      NameCase{"EightBit", "\xDC" "bersicht \xE9t\xE9", 14},
+                      NameCase{"Longest", std::string(127, 'L'), 128}, NameCase{"OneTooLong", std::string(128, 'L'), 128},
+                      NameCase{"FillsTheBuffer", std::string(1024, 'B'), 128},
+                      NameCase{"LongerThanTheBuffer", std::string(5000, 'C'), 128}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace simlink

@@ -1,0 +1,224 @@
+#include "tools/simserver/server_window.h"
+
+#include <utility>
+
+namespace simserver {
+
+namespace {
+
+constexpr char kMessageName[] = "FsasmLib:IPC";
+
+constexpr UINT_PTR kStopTimer = 1;
+
+class MappingView {
+ public:
+  explicit MappingView(const char* name) {
+    mapping = OpenFileMappingA(FILE_MAP_WRITE, FALSE, name);
+    if (mapping) view = MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 0);
+  }
+  ~MappingView() {
+    if (view) UnmapViewOfFile(view);
+    if (mapping) CloseHandle(mapping);
+  }
+  MappingView(const MappingView&) = delete;
+  MappingView& operator=(const MappingView&) = delete;
+
+  std::byte* Bytes() const { return static_cast<std::byte*>(view); }
+  // The mapped size as the system reports it (whole pages).
+  std::size_t Size() const {
+    MEMORY_BASIC_INFORMATION info{};
+    if (!view || VirtualQuery(view, &info, sizeof info) == 0) return 0;
+    return info.RegionSize;
+  }
+
+ private:
+  HANDLE mapping = nullptr;
+  void* view = nullptr;
+};
+
+}  // namespace
+
+ServerWindow::ServerWindow(ServerConfig config, LogSink log)
+    : config(std::move(config)), log(std::move(log)), stopEvent(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
+
+ServerWindow::~ServerWindow() {
+  if (window && IsWindow(window)) DestroyWindow(window);
+}
+
+bool ServerWindow::Create() {
+  const ServerConfig current = CurrentConfig();
+  batchMessage = RegisterWindowMessageA(kMessageName);
+  if (batchMessage == 0) return false;
+  WNDCLASSA windowClass{};
+  windowClass.lpfnWndProc = &ServerWindow::WindowProc;
+  windowClass.hInstance = GetModuleHandleA(nullptr);
+  windowClass.lpszClassName = current.windowClass.c_str();
+  if (!RegisterClassA(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
+  // Top-level (not message-only), so that the client's search for the class
+  // finds it; never shown.
+  window = CreateWindowExA(0, current.windowClass.c_str(), "simserver", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                           GetModuleHandleA(nullptr), this);
+  if (!window) return false;
+  log("ready " + current.windowClass);
+  return true;
+}
+
+void ServerWindow::SetConfig(const ServerConfig& newConfig) {
+  std::lock_guard<std::mutex> hold(configLock);
+  config = newConfig;
+}
+
+ServerConfig ServerWindow::CurrentConfig() {
+  std::lock_guard<std::mutex> hold(configLock);
+  return config;
+}
+
+void ServerWindow::RequestStop() {
+  if (stopEvent.Get()) SetEvent(stopEvent.Get());
+}
+
+void ServerWindow::StopAfter(std::uint32_t ms) {
+  deadline = GetTickCount() + ms;
+  hasDeadline = true;
+  SetTimer(window, kStopTimer, ms, nullptr);
+}
+
+bool ServerWindow::Wait(std::uint32_t ms) {
+  if (hasDeadline) {
+    const DWORD left = static_cast<DWORD>(deadline.load() - GetTickCount());
+    if (static_cast<LONG>(left) <= 0) return false;
+    if (left < ms) ms = left;
+  }
+  return WaitForSingleObject(stopEvent.Get(), ms) == WAIT_TIMEOUT;
+}
+
+LRESULT CALLBACK ServerWindow::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_NCCREATE) {
+    auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
+    SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+  }
+  auto* self = reinterpret_cast<ServerWindow*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+  if (self && msg == self->batchMessage) return self->OnBatch(wParam);
+  switch (msg) {
+    case WM_TIMER:
+      if (wParam != kStopTimer) break;
+      [[fallthrough]];
+    case WM_CLOSE:
+      DestroyWindow(hwnd);
+      return 0;
+    case WM_DESTROY:
+      if (self) self->window = nullptr;
+      PostQuitMessage(0);
+      return 0;
+    default:
+      break;
+  }
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+LRESULT ServerWindow::OnBatch(WPARAM atom) noexcept {
+  try {
+    const std::uint32_t number = ++batches;
+    const std::string id = std::to_string(number);
+    log("batch " + id);
+    const ServerConfig current = CurrentConfig();
+    const bool misbehave = number > current.misbehaveAfter;
+    auto answer = [&](LRESULT reply) {
+      log("reply " + id + " " + std::to_string(reply));
+      return reply;
+    };
+    if (WaitForSingleObject(stopEvent.Get(), 0) == WAIT_OBJECT_0) return answer(0);
+    if (misbehave && current.delayMs != 0 && !Wait(current.delayMs)) return answer(0);
+
+    char name[256] = {};
+    if (GlobalGetAtomNameA(static_cast<ATOM>(atom), name, sizeof name) == 0) {
+      log("noarea " + id);
+      return answer(0);
+    }
+    MappingView area(name);
+    if (!area.Bytes()) {
+      log("noarea " + id);
+      return answer(0);
+    }
+    runner.Run(area.Bytes(), area.Size(), current, number <= current.zeroVersionBatches,
+               misbehave ? current.corruption : Corruption::kNone, log);
+    return answer(misbehave ? static_cast<LRESULT>(current.reply) : 1);
+  } catch (...) {
+    return 0;
+  }
+}
+
+ServerThread::ServerThread(ServerConfig config)
+    : initial(std::move(config)), ready(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
+
+ServerThread::~ServerThread() { Stop(); }
+
+bool ServerThread::Start() {
+  if (started || !ready.Get()) return false;
+  ResetEvent(ready.Get());
+  thread = std::thread([this] { Run(); });
+  WaitForSingleObject(ready.Get(), INFINITE);
+  std::lock_guard<std::mutex> hold(windowLock);
+  started = window != nullptr;
+  if (!started) thread.join();
+  return started;
+}
+
+void ServerThread::Stop() {
+  if (!thread.joinable()) return;
+  {
+    std::lock_guard<std::mutex> hold(windowLock);
+    if (server) server->RequestStop();
+    if (window) PostMessageA(window, WM_CLOSE, 0, 0);
+  }
+  thread.join();
+  started = false;
+}
+
+void ServerThread::SetConfig(const ServerConfig& config) {
+  std::lock_guard<std::mutex> hold(windowLock);
+  initial = config;
+  if (server) server->SetConfig(config);
+}
+
+std::vector<std::string> ServerThread::Lines() const {
+  std::lock_guard<std::mutex> hold(linesLock);
+  return lines;
+}
+
+void ServerThread::ClearLines() {
+  std::lock_guard<std::mutex> hold(linesLock);
+  lines.clear();
+}
+
+void ServerThread::Append(const std::string& line) {
+  std::lock_guard<std::mutex> hold(linesLock);
+  lines.push_back(line);
+}
+
+void ServerThread::Run() noexcept {
+  try {
+    ServerWindow own(initial, [this](const std::string& line) { Append(line); });
+    const bool created = own.Create();
+    {
+      std::lock_guard<std::mutex> hold(windowLock);
+      server = created ? &own : nullptr;
+      window = created ? own.Handle() : nullptr;
+    }
+    SetEvent(ready.Get());
+    if (created) {
+      MSG msg;
+      while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
+    }
+    std::lock_guard<std::mutex> hold(windowLock);
+    server = nullptr;
+    window = nullptr;
+  } catch (...) {
+    std::lock_guard<std::mutex> hold(windowLock);
+    server = nullptr;
+    window = nullptr;
+    SetEvent(ready.Get());
+  }
+}
+
+}  // namespace simserver

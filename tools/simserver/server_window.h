@@ -1,0 +1,115 @@
+#pragma once
+// The test server's window: a hidden top-level window of the configured class
+// that answers the registered batch message by opening the area named by the
+// atom it receives and carrying out the batch (server_core.h). ServerThread
+// runs one on a thread of its own, so a test can be client and server at once.
+//
+// Threads: a ServerWindow belongs to the thread that created it; SetConfig and
+// RequestStop may be called from any thread. ServerThread's members are for
+// the thread that owns the ServerThread object.
+
+#include <windows.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "tools/simserver/server_core.h"
+
+namespace simserver {
+
+// A move-only owner of a kernel handle whose "none" is null (events).
+class KernelHandle {
+ public:
+  KernelHandle() = default;
+  explicit KernelHandle(HANDLE handle) : handle(handle) {}
+  ~KernelHandle() {
+    if (handle) CloseHandle(handle);
+  }
+  KernelHandle(const KernelHandle&) = delete;
+  KernelHandle& operator=(const KernelHandle&) = delete;
+  KernelHandle(KernelHandle&& other) noexcept : handle(std::exchange(other.handle, nullptr)) {}
+  KernelHandle& operator=(KernelHandle&& other) noexcept {
+    if (this != &other) {
+      if (handle) CloseHandle(handle);
+      handle = std::exchange(other.handle, nullptr);
+    }
+    return *this;
+  }
+  HANDLE Get() const { return handle; }
+
+ private:
+  HANDLE handle = nullptr;
+};
+
+class ServerWindow {
+ public:
+  ServerWindow(ServerConfig config, LogSink log);
+  ~ServerWindow();
+  ServerWindow(const ServerWindow&) = delete;
+  ServerWindow& operator=(const ServerWindow&) = delete;
+
+  // Registers the class and the message and creates the window; logs "ready".
+  bool Create();
+  HWND Handle() const { return window; }
+
+  void SetConfig(const ServerConfig& config);
+  // Ends any delay at once; later batches are refused (reply 0).
+  void RequestStop();
+  // Closes the window after ms (delays end by then too). After Create.
+  void StopAfter(std::uint32_t ms);
+
+ private:
+  static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  LRESULT OnBatch(WPARAM atom) noexcept;
+  bool Wait(std::uint32_t ms);
+
+  ServerConfig CurrentConfig();
+
+  std::mutex configLock;
+  ServerConfig config;
+  LogSink log;
+  BatchRunner runner;
+  HWND window = nullptr;
+  UINT batchMessage = 0;
+  KernelHandle stopEvent;
+  std::atomic<bool> hasDeadline{false};
+  std::atomic<DWORD> deadline{0};
+  std::uint32_t batches = 0;
+};
+
+// A ServerWindow with its message loop on a thread of its own, logging into
+// memory. Stop (or the destructor) ends the thread.
+class ServerThread {
+ public:
+  explicit ServerThread(ServerConfig config);
+  ~ServerThread();
+  ServerThread(const ServerThread&) = delete;
+  ServerThread& operator=(const ServerThread&) = delete;
+
+  // Returns once the window exists (true) or could not be made (false).
+  bool Start();
+  void Stop();
+  void SetConfig(const ServerConfig& config);
+  std::vector<std::string> Lines() const;
+  void ClearLines();
+
+ private:
+  void Run() noexcept;
+  void Append(const std::string& line);
+
+  ServerConfig initial;
+  mutable std::mutex linesLock;
+  std::vector<std::string> lines;
+  std::mutex windowLock;
+  ServerWindow* server = nullptr;  // alive while the thread runs
+  HWND window = nullptr;
+  KernelHandle ready;
+  bool started = false;
+  std::thread thread;
+};
+
+}  // namespace simserver
