@@ -74,6 +74,11 @@ testenv_start() {
   testenv_wine_desktop
   "$PARLANTA_WINESERVER" -w >/dev/null 2>&1 </dev/null || true
   "$PARLANTA_WINESERVER" -p >/dev/null 2>&1 </dev/null || true
+  # The first programs of a fresh server start Wine's service processes, which
+  # keep the standard handles they inherit: let them inherit /dev/null here,
+  # not a test's output pipe.
+  "$PARLANTA_WINE64" cmd /c exit </dev/null >/dev/null 2>&1 || true
+  "$PARLANTA_WINE32" cmd /c exit </dev/null >/dev/null 2>&1 || true
 }
 
 # Every Wine program of the prefix shares one virtual desktop, which Wine

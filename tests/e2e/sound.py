@@ -42,7 +42,14 @@ class Recorder:
                                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                         stderr=subprocess.DEVNULL)
         self.started = time.monotonic()
-        time.sleep(0.3)  # the stream is connected before anything plays
+        # Nothing is to play before the recording stream runs: wait until it
+        # has written a tenth of a second (48000 frames of 4 bytes a second).
+        deadline = self.started + 10
+        while time.monotonic() < deadline:
+            if os.path.exists(self.path) and os.path.getsize(self.path) > 44 + 19200:
+                break
+            time.sleep(0.02)
+        self.started = time.monotonic()
         return self
 
     def elapsed(self):

@@ -1,0 +1,119 @@
+"""The whole job from end to end: real hotkey presses (xdotool) reach the
+program under Wine, and the recording of the sound output shows the items in
+the order the run rules give. Every item is a tone of its own frequency."""
+
+import os
+import subprocess
+import time
+
+import harness
+import sound
+from harness import find_child, wait_until
+
+NEXT_CHECKLIST = "shift+F9"
+NEXT_ITEM = "shift+F10"
+GAP = 0.75  # seconds between presses: every tone (0.3 s) has played out
+OUTPUT_SETTLES = 3.0
+
+
+def press(*keys, delay_ms=None):
+    """xdotool waits delay_ms after each key's press and after its release: two
+    keys lie 2 * delay_ms apart."""
+    args = ["xdotool", "key"]
+    if delay_ms is not None:
+        args += ["--delay", str(delay_ms)]
+    subprocess.run(args + list(keys), check=True)
+
+
+class ChecklistRun(harness.ParlantaTest):
+    def start_with(self, p, aircraft_index):
+        p.write_settings("[Settings]\nkey1=Shift+F9\nkey2=Shift+F10\nsend=0\nchecklist=%d\ndevice=-1\n"
+                         % aircraft_index)
+        p.start()
+        # Keys reach Wine only while one of its windows has the X focus.
+        subprocess.run(["xdotool", "mousemove", "150", "20", "click", "1"], check=True)
+        # Wine's sound output takes a moment after the program opened it before
+        # anything written to it is heard.
+        time.sleep(OUTPUT_SETTLES)
+
+    def tones(self, p, *items):
+        for relative, frequency in items:
+            sound.make_tone(p.path("checklist", *relative.split("/")), frequency, seconds=0.3)
+
+    def label(self, p):
+        d = p.dump_main()
+        return [c for c in harness.all_children(d) if c["class"] == "Static"][-1]["text"]
+
+    def recorded(self, p, name, actions):
+        path = os.path.join(harness.OPTIONS.artefacts, "%s-%s.wav" % (harness.OPTIONS.arch, name))
+        with sound.Recorder(path):
+            for action in actions:
+                action()
+                time.sleep(GAP)
+        # Every test tone is a multiple of 100 Hz.
+        return [int(round(f / 100.0)) * 100 for _, _, f, _ in sound.segments(path)]
+
+    def test_standard_aircraft_walks_its_phases_and_steps_items(self):
+        p = self.program()
+        self.tones(p, ("Std/before start/0.ogg", 500), ("Std/before start/1.mp3", 600),
+                   ("Std/before start/2.wav", 700),
+                   ("Std/taxi/0.wav", 800), ("Std/taxi/1.ogg", 900), ("Std/taxi/3.mp3", 1000),
+                   ("Std/taxi/4.wav", 1100), ("Std/taxi/5.wav", 1200))
+        self.start_with(p, 0)
+        heard = self.recorded(p, "standard", [
+            lambda: press(NEXT_CHECKLIST),                       # before start, item 0 at once
+            lambda: press(NEXT_ITEM),                            # item 1
+            lambda: press(NEXT_ITEM),                            # item 2
+            lambda: press(NEXT_ITEM),                            # no item 3: the last found again
+            lambda: press(NEXT_CHECKLIST),                       # taxi, item 0
+            lambda: press(NEXT_ITEM),                            # item 1
+            lambda: press(NEXT_ITEM),                            # no item 2: item 1 again
+            lambda: press(NEXT_ITEM),                            # item 3
+            lambda: press(NEXT_ITEM, NEXT_ITEM, delay_ms=40),    # double press (80 ms): item 3 again
+            lambda: press(NEXT_ITEM),                            # item 4
+            lambda: press(NEXT_CHECKLIST),                       # no phase after taxi: taxi's next item
+            lambda: press(NEXT_CHECKLIST),                       # from the first phase again
+        ])
+        self.assertEqual(heard, [500, 600, 700, 700, 800, 900, 900, 1000, 1000, 1100, 1200, 500])
+        self.assertEqual(self.label(p), "Before Engine start")
+        p.close()
+
+    def test_custom_aircraft_walks_its_lines_and_wraps(self):
+        p = self.program()
+        p.write_file("checklist/Cust/checklists.txt", "one:First check\r\ntwo:Second check\r\nthree:Third check\r\n")
+        # Phase folders of a custom aircraft do not count.
+        self.tones(p, ("Cust/one/0.ogg", 1300), ("Cust/two/0.mp3", 1400), ("Cust/three/0.wav", 1500),
+                   ("Cust/taxi/0.wav", 400))
+        p.make_folders("Other")
+        self.start_with(p, 0)
+        self.assertEqual(find_child(p.dump_main(), "ComboBox")["text"], "Cust")
+        heard = self.recorded(p, "custom", [lambda: press(NEXT_CHECKLIST)] * 4)
+        self.assertEqual(heard, [1300, 1400, 1500, 1300])
+        self.assertEqual(self.label(p), "First check")
+        p.close()
+
+    def test_closing_during_an_item_lets_it_play_out_and_saves_the_settings(self):
+        p = self.program()
+        sound.make_tone(p.path("checklist", "Long", "taxi", "0.wav"), 700, seconds=2.0)
+        self.start_with(p, 0)
+        path = os.path.join(harness.OPTIONS.artefacts, "%s-close.wav" % harness.OPTIONS.arch)
+        with sound.Recorder(path) as recorder:
+            press(NEXT_CHECKLIST)
+            time.sleep(0.5)
+            p.probe.post(p.main, harness.WM_CLOSE)
+            closed_at = recorder.elapsed()
+            code = p.process.wait(20)
+            ended_at = recorder.elapsed()
+        self.assertEqual(code, 0)
+        tones = sound.segments(path)
+        self.assertEqual(len(tones), 1, tones)
+        start, duration, frequency, _ = tones[0]
+        self.assertAlmostEqual(frequency, 700, delta=30)
+        self.assertAlmostEqual(duration, 2.0, delta=0.15)  # heard to its end
+        self.assertGreater(ended_at - closed_at, 1.0, "the program waited for the item")
+        s = p.settings()
+        self.assertEqual((s["checklist"], s["device"]), ("0", "-1"))
+
+
+if __name__ == "__main__":
+    harness.main()
