@@ -34,6 +34,7 @@ def parse_options():
     parser = argparse.ArgumentParser(add_help=False)
     parser.add_argument("--exe", required=True)
     parser.add_argument("--probe", required=True)
+    parser.add_argument("--simserver")
     parser.add_argument("--arch", default="i686")
     parser.add_argument("--artefacts", default=tempfile.gettempdir())
     OPTIONS, rest = parser.parse_known_args()
@@ -251,6 +252,40 @@ class Parlanta:
         shutil.rmtree(self.folder, ignore_errors=True)
 
 
+class SimServer:
+    """The project's stand-in for the simulator's side of the link, logging every write."""
+
+    def __init__(self, folder, *options):
+        self.log = os.path.join(folder, "simserver.log")
+        self.process = subprocess.Popen([launcher(), OPTIONS.simserver, "--log", self.log, "--seconds", "300"]
+                                        + list(options), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL, start_new_session=True)
+        wait_until(lambda: any(l.startswith("ready") for l in self.lines()), 20, 0.05, "the test server")
+
+    def lines(self):
+        if not os.path.exists(self.log):
+            return []
+        with open(self.log, encoding="latin-1") as f:
+            return [l.rstrip("\n") for l in f]
+
+    def writes(self):
+        """[(offset, bytes)] of every write request received, in order."""
+        found = []
+        for line in self.lines():
+            parts = line.split(" ")
+            if parts[0] == "write":
+                found.append((int(parts[1], 16), b"" if parts[3] == "-" else bytes.fromhex(parts[3])))
+        return found
+
+    def stop(self):
+        if self.process.poll() is None:
+            try:
+                os.killpg(self.process.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            self.process.wait(10)
+
+
 class ParlantaTest(unittest.TestCase):
     """Gives each test a fresh program folder, ended and removed afterwards."""
 
@@ -258,6 +293,11 @@ class ParlantaTest(unittest.TestCase):
         p = Parlanta(self.id().split(".")[-1])
         self.addCleanup(p.cleanup)
         return p
+
+    def sim_server(self, p, *options):
+        server = SimServer(p.folder, *options)
+        self.addCleanup(server.stop)
+        return server
 
 
 def main():

@@ -18,6 +18,7 @@
 //                                    text, visible, owner (one per line)
 //   probe hold <file>... <ms>        opens the files exclusively, prints "held",
 //                                    keeps them locked for that long
+//   probe atom <name>                the value of that global atom, or exit code 1
 //
 // Output of dump: {"hwnd":..,"class":..,"text":..,"id":..,"style":..,"exstyle":..,
 // "visible":..,"enabled":..,"rect":[l,t,w,h] (relative to the parent's client area,
@@ -389,6 +390,12 @@ int main(int argc, char** argv) {
     DWORD_PTR ignored = 0;
     SendMessageTimeoutA(GetParent(tree), WM_NOTIFY, header.idFrom, reinterpret_cast<LPARAM>(remote.at(0)),
                         SMTO_NORMAL, 1000, &ignored);
+    return 0;
+  }
+  if (command == "atom" && argc >= 3) {
+    const ATOM atom = GlobalFindAtomA(argv[2]);
+    if (!atom) return 1;
+    printf("%u\n", static_cast<unsigned>(atom));
     return 0;
   }
   if (command == "hold" && argc >= 4) {
