@@ -109,3 +109,10 @@ def segments(path, window=0.02, threshold=0.02, min_seconds=0.05):
 def tone_sequence(path, **kw):
     """Just the frequencies of the tones heard, in order, rounded to 10 Hz."""
     return [int(round(f / 10.0) * 10) for _, _, f, _ in segments(path, **kw)]
+
+
+def peak_between(path, start, end):
+    """The largest sample between two times of the recording, in seconds."""
+    rate, samples = read_wav(path)
+    part = samples[int(start * rate):int(end * rate)]
+    return float(numpy.max(numpy.abs(part))) if len(part) else 0.0

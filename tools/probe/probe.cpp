@@ -19,6 +19,10 @@
 //   probe hold <file>... <ms>        opens the files exclusively, prints "held",
 //                                    keeps them locked for that long
 //   probe atom <name>                the value of that global atom, or exit code 1
+//   probe slide <trackbar> <pos>     moves a track bar as the user would (the
+//                                    owner gets WM_HSCROLL)
+//   probe type <combo> <text>        puts text into a combo box's edit field as
+//                                    typing does (the owner gets CBN_EDITCHANGE)
 //
 // Output of dump: {"hwnd":..,"class":..,"text":..,"id":..,"style":..,"exstyle":..,
 // "visible":..,"enabled":..,"rect":[l,t,w,h] (relative to the parent's client area,
@@ -390,6 +394,22 @@ int main(int argc, char** argv) {
     DWORD_PTR ignored = 0;
     SendMessageTimeoutA(GetParent(tree), WM_NOTIFY, header.idFrom, reinterpret_cast<LPARAM>(remote.at(0)),
                         SMTO_NORMAL, 1000, &ignored);
+    return 0;
+  }
+  if (command == "slide" && argc >= 4) {
+    HWND bar = HwndArg(argv[2]);
+    const int position = atoi(argv[3]);
+    SendMessageA(bar, TBM_SETPOS, TRUE, position);
+    PostMessageA(GetParent(bar), WM_HSCROLL, MAKEWPARAM(TB_THUMBPOSITION, position), reinterpret_cast<LPARAM>(bar));
+    PostMessageA(GetParent(bar), WM_HSCROLL, MAKEWPARAM(TB_ENDTRACK, 0), reinterpret_cast<LPARAM>(bar));
+    return 0;
+  }
+  if (command == "type" && argc >= 4) {
+    HWND combo = HwndArg(argv[2]);
+    SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+    SendMessageA(combo, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(argv[3]));
+    PostMessageA(GetParent(combo), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(combo), CBN_EDITCHANGE),
+                 reinterpret_cast<LPARAM>(combo));
     return 0;
   }
   if (command == "atom" && argc >= 3) {
