@@ -2,7 +2,9 @@
 
 #include <exception>
 
+#include "app/form_links.h"
 #include "app/settings.h"
+#include "app/tray.h"
 #include "audio/sound.h"
 #include "catalogue/folders.h"
 #include "forms/application.h"
@@ -65,6 +67,7 @@ void TFormMain::Build() {
   CBAudioDevice.OnChange = [this] { CBAudioDeviceChange(); };
   BtShortcut.OnClick = [this] { BtShortcutClick(); };
   BtChecklist.OnClick = [this] { BtChecklistClick(); };
+  forms::Application::OnMinimize = [this] { ApplicationEvents1Minimize(); };
 }
 
 std::string TFormMain::SelectedAircraft() const {
@@ -87,6 +90,12 @@ void TFormMain::FormCreate() {
 
     const SettingsFile settings(appDir_);
 
+    // key2 is looked at only when key1 is set; one message and one dialog at most.
+    if (settings.Read("key1").empty() || settings.Read("key2").empty()) {
+      forms::Application::ShowMessage("Please set a shortcut");
+      ShowShortcutDialog(*this);
+    }
+
     RegisterStoredHotkeys(settings);
     TBVolume.SetPosition(100);
     state_.RunPosition = 0;
@@ -101,7 +110,10 @@ void TFormMain::FormCreate() {
     SoundInit(kStartUpDevice, kOutputRate, kOutputFlags, forms::Application::Handle(), nullptr);
     SoundStart();
 
+    FChecklists = CreateChecklistBrowser(*this);
+
     LoadCustomChecklists(LoadWording::StartUp);
+    FillChecklistBrowser(*this, *FChecklists);
 
     state_.RunPosition = 0;
     state_.LastPressTick = 0;
@@ -194,10 +206,25 @@ void TFormMain::HotkeyMessage(WPARAM hotkeyId) {
 }
 
 void TFormMain::BtShortcutClick() {
+  ShowShortcutDialog(*this);
   RegisterStoredHotkeys();
 }
 
-void TFormMain::BtChecklistClick() {}
+void TFormMain::BtChecklistClick() {
+  // Start-up that stopped early never made the browser: make it now, from the
+  // aircraft box as it is, so the button always shows the checklists.
+  if (!FChecklists) {
+    FChecklists = CreateChecklistBrowser(*this);
+    FillChecklistBrowser(*this, *FChecklists);
+  }
+  FChecklists->BringToFront();
+}
+
+void TFormMain::TrayIconNotify(LPARAM lParam) {
+  if (TrayMessageRestores(lParam)) RestoreFromTray(Handle());
+}
+
+void TFormMain::ApplicationEvents1Minimize() { MinimizeToTray(Handle()); }
 
 void TFormMain::FormClose() {
   const SettingsFile settings(appDir_);
@@ -232,6 +259,9 @@ LRESULT TFormMain::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_HOTKEY:
       HotkeyMessage(wParam);
+      return 0;
+    case kTrayIconMessage:
+      TrayIconNotify(lParam);
       return 0;
     default:
       return Form::HandleMessage(msg, wParam, lParam);

@@ -3,9 +3,11 @@
 // shut-down sequence (FormClose), and the handlers of its controls. GUI thread only.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "app/main_host.h"
+#include "catalogue/checklist_browser.h"
 #include "forms/window.h"
 #include "hotkeys/registration.h"
 #include "run/checklist_run.h"
@@ -46,6 +48,10 @@ class TFormMain : public forms::Form {
   forms::Button BtShortcut;
   forms::Button BtChecklist;
 
+  // The checklist browser; null until start-up (or the first Show Checklists
+  // press, when start-up stopped early) has created it.
+  std::unique_ptr<catalogue::TFChecklists> FChecklists;
+
   // Registers both hotkeys from settings.ini as it is at this moment.
   void RegisterStoredHotkeys();
   void ReleaseHotkeys();
@@ -57,6 +63,9 @@ class TFormMain : public forms::Form {
   void CBAudioDeviceChange();
   void BtShortcutClick();
   void BtChecklistClick();
+  // The tray icon's callback message (0x0401) and the application's minimise event.
+  void TrayIconNotify(LPARAM lParam);
+  void ApplicationEvents1Minimize();
 
  protected:
   LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;

@@ -1,0 +1,91 @@
+#include "app/form_links.h"
+
+#include <string>
+#include <vector>
+
+#include "app/main_form.h"
+#include "app/settings.h"
+#include "forms/application.h"
+#include "hotkeys/shortcut_dialog.h"
+#include "simlink/sim_link.h"
+
+namespace app {
+namespace {
+
+class MainDialogHost final : public hotkeys::ShortcutDialogHost {
+ public:
+  explicit MainDialogHost(TFormMain& form) : form_(form) {}
+
+  std::string ReadSetting(const char* key) override { return SettingsFile(form_.AppDir()).Read(key); }
+  void WriteSetting(const char* key, const std::string& value) override {
+    SettingsFile(form_.AppDir()).Write(key, value);
+  }
+  bool OpenSimLink() override {
+    simlink::SimLinkCode code{};
+    return simlink::SimLinkOpen(0, code);
+  }
+  void CloseSimLink() override { simlink::SimLinkClose(); }
+  void SetSimConnected(bool connected) override { form_.State().SimConnected = connected; }
+  void ShowConnectedCaption(bool connected) override {
+    form_.SetText(connected ? TFormMain::kConnectedCaption : TFormMain::kCaption);
+  }
+
+ private:
+  TFormMain& form_;
+};
+
+class MainBrowserTarget final : public catalogue::BrowserTarget {
+ public:
+  explicit MainBrowserTarget(TFormMain& form) : form_(form) {}
+
+  void ShowAircraftName(const std::string& aircraft) override {
+    if (form_.CBFolder.Text() != aircraft) form_.CBFolder.SetText(aircraft);
+  }
+
+  void ChooseChecklist(const std::string& aircraft, std::uint8_t runPosition) override {
+    if (form_.SelectedAircraft() != aircraft) {
+      for (int i = 0; i < form_.CBFolder.ItemCount(); ++i) {
+        if (form_.CBFolder.Item(i) != aircraft) continue;
+        form_.CBFolder.SetItemIndex(i);
+        // As if the user had picked it: its run list is loaded (and the run
+        // position reset, which the choice below then overrides).
+        form_.CBFolderChange();
+        break;
+      }
+    }
+    form_.State().RunPosition = runPosition;
+  }
+
+ private:
+  TFormMain& form_;
+};
+
+std::vector<std::string> AircraftEntries(const forms::ComboBox& box) {
+  std::vector<std::string> entries;
+  const int count = box.ItemCount();
+  for (int i = 0; i < count; ++i) entries.push_back(box.Item(i));
+  return entries;
+}
+
+}  // namespace
+
+void ShowShortcutDialog(TFormMain& form) {
+  MainDialogHost host(form);
+  // Owned, like the main window, by the application window: it goes to the
+  // tray and comes back with the rest of the program.
+  hotkeys::ShowShortcutDialog(host, forms::Application::Handle());
+}
+
+std::unique_ptr<catalogue::TFChecklists> CreateChecklistBrowser(TFormMain& form) {
+  auto browser = std::make_unique<catalogue::TFChecklists>(std::make_unique<MainBrowserTarget>(form));
+  // Owned by the application window, not kept above the main window, and
+  // hidden and shown again with the program when it goes to the tray.
+  browser->Build(forms::Application::Handle());
+  return browser;
+}
+
+void FillChecklistBrowser(TFormMain& form, catalogue::TFChecklists& browser) {
+  browser.FillChecklistTree(AircraftEntries(form.CBFolder), form.AppDir());
+}
+
+}  // namespace app

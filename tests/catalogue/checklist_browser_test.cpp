@@ -1,0 +1,343 @@
+// The browser window on a real window under Wine: its layout, the tree it
+// builds from a checklist tree on disk, what a click on a node chooses (also
+// through real mouse input), and Esc and the close box hiding it.
+
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <commctrl.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "catalogue/checklist_browser.h"
+#include "forms/application.h"
+#include "run/run_errors.h"
+
+namespace catalogue {
+namespace {
+
+struct Choice {
+  std::string shown;  // every name shown, in order, ';'-separated
+  std::string aircraft;
+  int position = -1;
+};
+
+class RecordingTarget final : public BrowserTarget {
+ public:
+  explicit RecordingTarget(Choice& choice) : choice_(choice) {}
+  void ShowAircraftName(const std::string& aircraft) override { choice_.shown += aircraft + ";"; }
+  void ChooseChecklist(const std::string& aircraft, std::uint8_t runPosition) override {
+    choice_.aircraft = aircraft;
+    choice_.position = runPosition;
+  }
+
+ private:
+  Choice& choice_;
+};
+
+// A node as the test sees it: label and children.
+struct Node {
+  std::string label;
+  std::vector<Node> children;
+  friend bool operator==(const Node&, const Node&) = default;
+};
+
+void PrintTo(const Node& node, std::ostream* out) {
+  *out << '"' << node.label << '"';
+  if (!node.children.empty()) {
+    *out << '{';
+    for (const Node& child : node.children) PrintTo(child, out), *out << ',';
+    *out << '}';
+  }
+}
+
+bool Expanded(HWND tree, HTREEITEM item) {
+  return (SendMessageA(tree, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(item), TVIS_EXPANDED) & TVIS_EXPANDED) != 0;
+}
+
+void Pump(DWORD milliseconds) {
+  const DWORD start = GetTickCount();
+  do {
+    forms::Application::ProcessMessages();
+    Sleep(5);
+  } while (GetTickCount() - start < milliseconds);
+}
+
+class ChecklistBrowserTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!forms::Application::Handle()) {
+      forms::Application::Initialize(GetModuleHandleA(nullptr));
+      forms::Application::SetTitle("Parlanta");
+    }
+  }
+  void SetUp() override {
+    char base[MAX_PATH];
+    GetTempPathA(MAX_PATH, base);
+    appDir_ = std::string(base) + "parlanta-browser-" + std::to_string(GetCurrentProcessId()) + "\\";
+    Folder("");
+    Folder("checklist");
+    browser_ = std::make_unique<TFChecklists>(std::make_unique<RecordingTarget>(choice_));
+    browser_->Build(nullptr);
+  }
+  void TearDown() override {
+    browser_.reset();
+    RemoveAll(appDir_);
+  }
+
+  void Folder(const std::string& relative) { CreateDirectoryA((appDir_ + relative).c_str(), nullptr); }
+  void File(const std::string& relative, const std::string& content) {
+    HANDLE h = CreateFileA((appDir_ + relative).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE) << relative;
+    DWORD written = 0;
+    WriteFile(h, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
+    CloseHandle(h);
+  }
+  static void RemoveAll(const std::string& folder) {
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA((folder + "*").c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+      do {
+        const std::string name = data.cFileName;
+        if (name == "." || name == "..") continue;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveAll(folder + name + "\\");
+        else DeleteFileA((folder + name).c_str());
+      } while (FindNextFileA(find, &data));
+      FindClose(find);
+    }
+    RemoveDirectoryA(folder.c_str());
+  }
+
+  std::vector<Node> Nodes(forms::TreeView::Item parent = nullptr) const {
+    std::vector<Node> nodes;
+    const forms::TreeView& tree = browser_->TreeView1;
+    for (auto item = tree.FirstChild(parent); item; item = tree.NextSibling(item))
+      nodes.push_back({tree.ItemText(item), Nodes(item)});
+    return nodes;
+  }
+  forms::TreeView::Item At(int top, int child = -1) const {
+    const forms::TreeView& tree = browser_->TreeView1;
+    auto item = tree.FirstChild(nullptr);
+    for (int i = 0; i < top && item; ++i) item = tree.NextSibling(item);
+    if (child < 0 || !item) return item;
+    auto node = tree.FirstChild(item);
+    for (int i = 0; i < child && node; ++i) node = tree.NextSibling(node);
+    return node;
+  }
+  void Click(int top, int child) {
+    browser_->TreeView1.Select(At(top, child));
+    browser_->TreeView1Click();
+  }
+
+  // A fixture with every kind of aircraft.
+  void FillFixture() {
+    Folder("checklist\\Custom");
+    File("checklist\\Custom\\checklists.txt", "one:First\r\n\r\nno colon\r\nt:taxi\r\nt2:Taxi\r\n");
+    Folder("checklist\\Custom\\taxi");  // phase folders of a custom aircraft do not count
+    Folder("checklist\\Standard");
+    for (const char* phase : {"termination", "taxi", "after takeoff", "notes"})
+      Folder(std::string("checklist\\Standard\\") + phase);
+    File("checklist\\Standard\\landing", "a file, not a folder");
+    Folder("checklist\\Empty");
+    Folder("checklist\\Listed");
+    Folder("checklist\\Listed\\checklists.txt");  // a folder of that name: a standard aircraft
+    Folder("checklist\\Listed\\parking");
+    browser_->FillChecklistTree({"Custom", "Empty", "Listed", "Standard", "Gone"}, appDir_);
+  }
+
+  std::string appDir_;
+  Choice choice_;
+  std::unique_ptr<TFChecklists> browser_;
+};
+
+TEST_F(ChecklistBrowserTest, WindowAndTreeFollowTheDesign) {
+  TFChecklists& browser = *browser_;
+  EXPECT_EQ(browser.Text(), "Checklists");
+  EXPECT_FALSE(browser.Visible());
+  RECT outer{};
+  GetWindowRect(browser.Handle(), &outer);
+  EXPECT_EQ(outer.right - outer.left, 201);
+  EXPECT_EQ(outer.bottom - outer.top, 214);
+  const LONG style = GetWindowLongA(browser.Handle(), GWL_STYLE);
+  EXPECT_TRUE((style & WS_THICKFRAME) && (style & WS_SYSMENU));
+  EXPECT_FALSE(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
+  EXPECT_FALSE(GetWindowLongA(browser.Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST);
+
+  HWND tree = browser.TreeView1.Handle();
+  const LONG treeStyle = GetWindowLongA(tree, GWL_STYLE);
+  EXPECT_EQ(treeStyle & (TVS_HASLINES | TVS_HASBUTTONS | TVS_LINESATROOT),
+            TVS_HASLINES | TVS_HASBUTTONS | TVS_LINESATROOT);
+  EXPECT_FALSE(treeStyle & TVS_EDITLABELS) << "labels are not edited in place";
+  EXPECT_EQ(SendMessageA(tree, TVM_GETINDENT, 0, 0), 19);
+  LOGFONTA font{};
+  GetObjectA(reinterpret_cast<HFONT>(SendMessageA(tree, WM_GETFONT, 0, 0)), sizeof(font), &font);
+  EXPECT_STREQ(font.lfFaceName, "Tahoma");
+  EXPECT_EQ(font.lfHeight, -11);
+
+  // The tree fills the client area, also after the user resizes the window.
+  for (const SIZE size : {SIZE{201, 214}, SIZE{340, 420}}) {
+    SetWindowPos(browser.Handle(), nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER);
+    RECT client{}, treeRect{};
+    GetClientRect(browser.Handle(), &client);
+    GetWindowRect(tree, &treeRect);
+    MapWindowPoints(nullptr, browser.Handle(), reinterpret_cast<POINT*>(&treeRect), 2);
+    EXPECT_EQ(treeRect.left, 0);
+    EXPECT_EQ(treeRect.top, 0);
+    EXPECT_EQ(treeRect.right, client.right);
+    EXPECT_EQ(treeRect.bottom, client.bottom);
+  }
+}
+
+TEST_F(ChecklistBrowserTest, FillGivesEveryAircraftWithItsChecklists) {
+  FillFixture();
+  const std::vector<Node> want = {
+      {"Custom", {{"First", {}}, {"", {}}, {"", {}}, {"taxi", {}}, {"Taxi", {}}}},
+      {"Empty", {}},
+      {"Listed", {{"parking", {}}}},
+      {"Standard", {{"taxi", {}}, {"after takeoff", {}}, {"termination", {}}}},
+      {"Gone", {}},
+  };
+  EXPECT_EQ(Nodes(), want);
+  for (auto item = browser_->TreeView1.FirstChild(nullptr); item; item = browser_->TreeView1.NextSibling(item))
+    EXPECT_FALSE(Expanded(browser_->TreeView1.Handle(), item)) << "all nodes start collapsed";
+}
+
+TEST_F(ChecklistBrowserTest, ClickChoosesPhaseIndexOrPlace) {
+  FillFixture();
+  struct Case {
+    int top, child;
+    const char* aircraft;
+    int position;
+  };
+  const Case cases[] = {
+      {0, 0, "Custom", 0},    // "First"
+      {0, 2, "Custom", 2},    // an empty title after an empty line: places count every line
+      {0, 3, "Custom", 3},    // "taxi" is a phase folder name: its index, 3
+      {0, 4, "Custom", 4},    // "Taxi" differs in case: its place
+      {3, 1, "Standard", 5},  // "after takeoff", the second node, is phase 5
+      {3, 2, "Standard", 12},
+      {2, 0, "Listed", 11},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.top) + "/" + std::to_string(c.child));
+    choice_ = Choice();
+    Click(c.top, c.child);
+    EXPECT_EQ(choice_.shown, std::string(c.aircraft) + ";");
+    EXPECT_EQ(choice_.aircraft, c.aircraft);
+    EXPECT_EQ(choice_.position, c.position);
+  }
+}
+
+TEST_F(ChecklistBrowserTest, ClickOnAnAircraftOrWithNothingSelectedChangesNothing) {
+  FillFixture();
+  browser_->TreeView1Click();
+  Click(1, -1);
+  Click(3, -1);
+  EXPECT_EQ(choice_.shown, "");
+  EXPECT_EQ(choice_.position, -1);
+}
+
+TEST_F(ChecklistBrowserTest, PlacePast255IsARangeErrorAfterTheNameIsShown) {
+  Folder("checklist\\Long");
+  std::string lines;
+  for (int i = 0; i < 258; ++i) lines += "f" + std::to_string(i) + ":Item " + std::to_string(i) + "\n";
+  File("checklist\\Long\\checklists.txt", lines);
+  browser_->FillChecklistTree({"Long"}, appDir_);
+
+  Click(0, 255);
+  EXPECT_EQ(choice_.position, 255);
+  choice_ = Choice();
+  browser_->TreeView1.Select(At(0, 256));
+  try {
+    browser_->TreeView1Click();
+    ADD_FAILURE() << "no range error";
+  } catch (const run::RangeCheckError& error) {
+    EXPECT_STREQ(error.what(), "Range check error");
+  }
+  EXPECT_EQ(choice_.shown, "Long;");
+  EXPECT_EQ(choice_.position, -1) << "the run position is not touched";
+}
+
+// Real mouse and keyboard input: only a click on a node's label acts.
+TEST_F(ChecklistBrowserTest, OnlyAMouseClickOnANodeActs) {
+  FillFixture();
+  TFChecklists& browser = *browser_;
+  SetWindowPos(browser.Handle(), HWND_TOP, 300, 200, 260, 300, SWP_SHOWWINDOW);
+  browser.BringToFront();
+  HWND tree = browser.TreeView1.Handle();
+  SendMessageA(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(At(0)));
+  SendMessageA(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(At(3)));
+  Pump(200);
+
+  auto clickAt = [&](POINT point) {
+    ClientToScreen(tree, &point);
+    SetCursorPos(point.x, point.y);
+    INPUT input[2] = {};
+    input[0].type = input[1].type = INPUT_MOUSE;
+    input[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    input[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(2, input, sizeof(INPUT));
+    Pump(300);
+  };
+  auto labelRect = [&](forms::TreeView::Item item) {
+    // The item goes in where the rectangle comes out.
+    RECT rect{};
+    std::memcpy(&rect, &item, sizeof(item));
+    SendMessageA(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&rect));
+    return rect;
+  };
+
+  // The label of "after takeoff" of Standard.
+  RECT label = labelRect(At(3, 1));
+  clickAt({(label.left + label.right) / 2, (label.top + label.bottom) / 2});
+  EXPECT_EQ(choice_.aircraft, "Standard");
+  EXPECT_EQ(choice_.position, 5);
+  EXPECT_EQ(browser.TreeView1.Selected(), At(3, 1));
+
+  // Beside a label, on free space, and on an aircraft's expand button: nothing.
+  choice_ = Choice();
+  label = labelRect(At(0, 3));
+  clickAt({label.right + 30, (label.top + label.bottom) / 2});
+  const RECT aircraft = labelRect(At(1));
+  clickAt({aircraft.left - 12, (aircraft.top + aircraft.bottom) / 2});
+  EXPECT_EQ(choice_.shown, "");
+
+  // Keyboard selection moves the selection, but chooses nothing.
+  SetFocus(tree);
+  browser.TreeView1.Select(At(0, 0));
+  for (const WORD key : {VK_DOWN, VK_DOWN, VK_UP}) {
+    INPUT input[2] = {};
+    input[0].type = input[1].type = INPUT_KEYBOARD;
+    input[0].ki.wVk = input[1].ki.wVk = key;
+    input[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, input, sizeof(INPUT));
+    Pump(100);
+  }
+  EXPECT_EQ(browser.TreeView1.Selected(), At(0, 1));
+  EXPECT_EQ(choice_.shown, "");
+}
+
+TEST_F(ChecklistBrowserTest, EscapeAndTheCloseBoxHideTheWindowAndKeepTheTree) {
+  FillFixture();
+  TFChecklists& browser = *browser_;
+  SendMessageA(browser.TreeView1.Handle(), TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(At(0)));
+  browser.TreeView1.Select(At(0, 1));
+  for (const bool escape : {true, false}) {
+    browser.BringToFront();
+    SetFocus(browser.TreeView1.Handle());
+    ASSERT_TRUE(browser.Visible());
+    if (escape) PostMessageA(browser.TreeView1.Handle(), WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+    else PostMessageA(browser.Handle(), WM_CLOSE, 0, 0);
+    Pump(100);
+    EXPECT_FALSE(browser.Visible());
+    EXPECT_TRUE(browser.Alive());
+  }
+  EXPECT_TRUE(Expanded(browser.TreeView1.Handle(), At(0)));
+  EXPECT_EQ(browser.TreeView1.Selected(), At(0, 1));
+  EXPECT_EQ(Nodes().size(), 5u);
+}
+
+}  // namespace
+}  // namespace catalogue
