@@ -38,6 +38,9 @@ HINTS = {
 }
 
 
+KEYS = "[Settings]\nkey1=Shift+F9\nkey2=Shift+F10\n"
+
+
 class MainWindow(harness.ParlantaTest):
     def test_layout_matches_the_design(self):
         p = self.program()
@@ -98,6 +101,7 @@ class MainWindow(harness.ParlantaTest):
         p = self.program()
         p.make_folders("b", "A", "c", "example_folder", "Example folder", ".hidden")
         p.write_file("checklist/readme.txt", "not an aircraft")
+        p.write_settings(KEYS)
         p.start()
         folder = find_child(p.dump_main(), text="Please select an aircraft")
         self.assertEqual(folder["items"], ["A", "b", "c", "Example folder"])
@@ -107,6 +111,7 @@ class MainWindow(harness.ParlantaTest):
 
     def test_missing_checklist_root_gives_an_empty_box(self):
         p = self.program()
+        p.write_settings(KEYS)
         p.start()
         self.assertEqual(find_child(p.dump_main(), text="Please select an aircraft")["items"], [])
         self.assertEqual(p.message_boxes(), [])
@@ -173,6 +178,7 @@ class MainWindow(harness.ParlantaTest):
     def test_picking_an_aircraft_is_saved_at_close(self):
         p = self.program()
         p.make_folders("A", "b", "c")
+        p.write_settings(KEYS)
         p.start()
         folder = find_child(p.dump_main(), "ComboBox")
         p.probe.pick(folder["hwnd"], 2)
@@ -193,9 +199,13 @@ class MainWindow(harness.ParlantaTest):
         self.addCleanup(holder.kill)
         self.assertEqual(holder.stdout.readline().strip(), b"held")
         p.start(wait_for_main=False)
-        box, caption, text = p.wait_message_box()
-        self.assertEqual((caption, text), ("Error", 'Cannot open "A\\checklist.txt".'))
-        p.dismiss(box)
+        # Loading the selected aircraft's run list, then filling the browser,
+        # which reports every aircraft whose file it cannot read.
+        for wording in ('Cannot open "A\\checklist.txt".', "Cannot open A checklist.txt.",
+                        "Cannot open B checklist.txt."):
+            box, caption, text = p.wait_message_box()
+            self.assertEqual((caption, text), ("Error", wording))
+            p.dismiss(box)
         p.wait_main()
         p.probe.pick(find_child(p.dump_main(), "ComboBox")["hwnd"], 1)
         box, caption, text = p.wait_message_box()
@@ -206,9 +216,12 @@ class MainWindow(harness.ParlantaTest):
     def test_settings_that_cannot_be_written_are_reported_and_the_program_ends(self):
         p = self.program()
         p.make_folders("A")
-        os.mkdir(p.path("settings.ini"))  # reads give nothing, writes fail
+        p.write_settings(KEYS)
         p.start()
         self.assertEqual(p.message_boxes(), [])
+        # From now on the settings cannot be written.
+        os.remove(p.path("settings.ini"))
+        os.mkdir(p.path("settings.ini"))
         p.probe.post(p.main, harness.WM_CLOSE)
         box, caption, text = p.wait_message_box()
         self.assertEqual(caption, "Parlanta")
