@@ -140,6 +140,11 @@ std::int64_t Engine::Length(std::uint32_t handle) {
   return entry->stream->Length(mixer_->PlayedFrames());
 }
 
+std::int64_t Engine::FirstMixNanos(std::uint32_t handle) {
+  Entry* entry = Find(handle);
+  return entry == nullptr ? 0 : entry->stream->FirstMixNanos();
+}
+
 bool Engine::FreeStream(std::uint32_t handle) {
   Entry* entry = Find(handle);
   if (entry == nullptr) return false;

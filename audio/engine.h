@@ -50,6 +50,8 @@ class Engine {
   std::int64_t Length(std::uint32_t handle);
   bool FreeStream(std::uint32_t handle);
 
+  // When the mixer first took frames of the stream (steady clock, ns), 0 before.
+  std::int64_t FirstMixNanos(std::uint32_t handle);
   std::uint32_t DeviceRate() const { return mixer_ ? mixer_->Rate() : 0; }
   std::size_t StreamCount() const { return streams_.size(); }
   // Streams that still hold a decoder and buffers (not yet heard to the end).

@@ -1,6 +1,7 @@
 #include "audio/stream.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace audio {
@@ -138,6 +139,11 @@ std::size_t Stream::Mix(float* out, std::size_t frames, std::int64_t blockStart)
     }
     ring_->Consume(n);
     const std::int64_t mixed = mixedFrames_.load(std::memory_order_relaxed);
+    if (mixed == 0) {
+      firstMixNanos_.store(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                               std::chrono::steady_clock::now().time_since_epoch()).count(),
+                           std::memory_order_release);
+    }
     // After a gap (decoding fell behind) the stream's frames continue here.
     startOffset_.store(blockStart - mixed, std::memory_order_release);
     mixedFrames_.store(mixed + static_cast<std::int64_t>(n), std::memory_order_release);

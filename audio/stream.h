@@ -58,6 +58,9 @@ class Stream {
   // `blockStart`; returns the frames added.
   std::size_t Mix(float* out, std::size_t frames, std::int64_t blockStart);
   bool Drained() const { return drained_.load(std::memory_order_relaxed); }
+  // Steady-clock time (ns) when the mixer first took frames of the stream,
+  // 0 before; for latency measurements.
+  std::int64_t FirstMixNanos() const { return firstMixNanos_.load(std::memory_order_acquire); }
 
  private:
   void FillOnce();
@@ -92,6 +95,7 @@ class Stream {
   std::atomic<std::int64_t> mixedFrames_{0};
   std::atomic<std::int64_t> startOffset_{0};  // device frame of the stream's frame 0
   std::atomic<bool> drained_{false};
+  std::atomic<std::int64_t> firstMixNanos_{0};
 };
 
 }  // namespace audio

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <vector>
 
 #include "audio/byte_source.h"
 
@@ -18,11 +19,23 @@ struct VorbisCloser {
 };
 using VorbisHandle = std::unique_ptr<stb_vorbis, VorbisCloser>;
 
+// stb_vorbis allocates everything (its state, the codebooks, the scratch of
+// each packet) from this arena: the memory of a stream is fixed up front, and
+// the early returns of its setup on a corrupt file cannot leak. A file whose
+// setup needs more gets a larger arena, up to kMaxArenaBytes.
+constexpr int kFirstArenaBytes = 256 * 1024;
+constexpr int kMaxArenaBytes = 8 * 1024 * 1024;
+
+struct Arena {
+  std::unique_ptr<char[]> bytes;
+  int size = 0;
+};
+
 class VorbisDecoder final : public Decoder {
  public:
-  VorbisDecoder(StdioFile file, VorbisHandle v, SourceFormat format, std::int64_t length)
-      : file_(std::move(file)), vorbis_(std::move(v)), format_(format), length_(length) {}
-  ~VorbisDecoder() override { vorbis_.reset(); }  // before the file it reads
+  VorbisDecoder(StdioFile file, Arena arena, VorbisHandle v, SourceFormat format, std::int64_t length)
+      : file_(std::move(file)), arena_(std::move(arena)), vorbis_(std::move(v)), format_(format), length_(length) {}
+  ~VorbisDecoder() override { vorbis_.reset(); }  // before the file it reads and the arena it lives in
 
   SourceFormat Format() const override { return format_; }
   std::int64_t LengthFrames() const override { return length_; }
@@ -42,11 +55,75 @@ class VorbisDecoder final : public Decoder {
 
  private:
   StdioFile file_;
+  Arena arena_;
   VorbisHandle vorbis_;
   SourceFormat format_;
   std::int64_t length_;
   bool ended_ = false;
 };
+
+// stb_vorbis trusts the lengths in the comment header: a negative or huge
+// one makes it write outside its buffers. The whole header is therefore read
+// here first and the file refused unless every length fits the packet.
+constexpr std::size_t kMaxCommentPacketBytes = 1 << 20;
+constexpr int kMaxHeaderPages = 512;
+
+std::uint32_t Le32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+// The comment header is the packet that starts the second page, as stb_vorbis
+// reads it: segments joined across pages until one shorter than 255 bytes.
+bool ReadCommentPacket(ByteSource& src, std::vector<std::uint8_t>& packet) {
+  std::uint8_t header[27];
+  std::uint8_t lacing[255];
+  std::vector<std::uint8_t> body;
+  for (int page = 0; page < kMaxHeaderPages; ++page) {
+    if (src.Read(header, 27) != 27 || std::memcmp(header, "OggS", 4) != 0) return false;
+    const std::size_t segments = header[26];
+    if (src.Read(lacing, segments) != segments) return false;
+    std::size_t bodyBytes = 0;
+    for (std::size_t i = 0; i < segments; ++i) bodyBytes += lacing[i];
+    body.resize(bodyBytes);
+    if (src.Read(body.data(), bodyBytes) != bodyBytes) return false;
+    if (page == 0) continue;  // the identification header
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < segments; ++i) {
+      packet.insert(packet.end(), body.begin() + static_cast<std::ptrdiff_t>(at),
+                    body.begin() + static_cast<std::ptrdiff_t>(at + lacing[i]));
+      at += lacing[i];
+      if (lacing[i] < 255) return true;
+      if (packet.size() > kMaxCommentPacketBytes) return false;
+    }
+  }
+  return false;
+}
+
+bool CommentHeaderIsSound(ByteSource& src) {
+  std::vector<std::uint8_t> packet;
+  if (!ReadCommentPacket(src, packet)) return false;
+  const std::size_t size = packet.size();
+  if (size < 7 || std::memcmp(packet.data(), "\x03vorbis", 7) != 0) return false;
+  std::size_t at = 7;
+  auto field = [&](std::uint32_t& value) {
+    if (size - at < 4) return false;
+    value = Le32(packet.data() + at);
+    at += 4;
+    return true;
+  };
+  std::uint32_t vendor = 0;
+  if (!field(vendor) || vendor > size - at) return false;
+  at += vendor;
+  std::uint32_t count = 0;
+  if (!field(count) || count > (size - at) / 4) return false;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    std::uint32_t length = 0;
+    if (!field(length) || length > size - at) return false;
+    at += length;
+  }
+  return at < size && (packet[at] & 1) != 0;  // the framing bit
+}
 
 }  // namespace
 
@@ -55,20 +132,36 @@ bool LooksLikeOgg(const std::uint8_t* head, std::size_t size) {
 }
 
 std::unique_ptr<Decoder> OpenVorbisDecoder(const SourceSpec& spec) {
-  int error = 0;
   StdioFile file;
-  VorbisHandle v;
+  std::uint64_t length = spec.length;
   if (spec.memory != nullptr) {
     if (spec.length > INT_MAX) return nullptr;
-    v.reset(stb_vorbis_open_memory(spec.memory + spec.offset, static_cast<int>(spec.length), &error, nullptr));
   } else {
     file = StdioFile::Open(spec.path);
     const std::int64_t size = file.SizeOnDisk();
     if (size < 0 || spec.offset > static_cast<std::uint64_t>(size)) return nullptr;
-    std::uint64_t length = static_cast<std::uint64_t>(size) - spec.offset;
-    if (spec.length != 0 && spec.length < length) length = spec.length;
-    if (length > UINT_MAX || !file.Seek(spec.offset)) return nullptr;
-    v.reset(stb_vorbis_open_file_section(file.get(), 0, &error, nullptr, static_cast<unsigned>(length)));
+    const std::uint64_t rest = static_cast<std::uint64_t>(size) - spec.offset;
+    if (length == 0 || length > rest) length = rest;
+    if (length > UINT_MAX) return nullptr;
+  }
+  {
+    std::unique_ptr<ByteSource> src = OpenByteSource(spec);
+    if (!src || !CommentHeaderIsSound(*src)) return nullptr;
+  }
+  Arena arena;
+  VorbisHandle v;
+  for (int bytes = kFirstArenaBytes; bytes <= kMaxArenaBytes && !v; bytes *= 2) {
+    arena.bytes = std::make_unique<char[]>(static_cast<std::size_t>(bytes));
+    arena.size = bytes;
+    stb_vorbis_alloc alloc{arena.bytes.get(), bytes};
+    int error = 0;
+    if (spec.memory != nullptr) {
+      v.reset(stb_vorbis_open_memory(spec.memory + spec.offset, static_cast<int>(length), &error, &alloc));
+    } else {
+      if (!file.Seek(spec.offset)) return nullptr;
+      v.reset(stb_vorbis_open_file_section(file.get(), 0, &error, &alloc, static_cast<unsigned>(length)));
+    }
+    if (!v && error != VORBIS_outofmem) return nullptr;
   }
   if (!v) return nullptr;
   const stb_vorbis_info info = stb_vorbis_get_info(v.get());
@@ -76,9 +169,9 @@ std::unique_ptr<Decoder> OpenVorbisDecoder(const SourceSpec& spec) {
   const SourceFormat format{info.sample_rate, info.channels >= 2 ? 2u : 1u};
   // Read from the last page's granule position: a seek near the end, not a scan.
   const unsigned samples = stb_vorbis_stream_length_in_samples(v.get());
-  const std::int64_t length = samples == 0 ? -1 : static_cast<std::int64_t>(samples);  // 0: not found
+  const std::int64_t frames = samples == 0 ? -1 : static_cast<std::int64_t>(samples);  // 0: not found
   if (stb_vorbis_seek_start(v.get()) == 0) return nullptr;
-  return std::make_unique<VorbisDecoder>(std::move(file), std::move(v), format, length);
+  return std::make_unique<VorbisDecoder>(std::move(file), std::move(arena), std::move(v), format, frames);
 }
 
 }  // namespace audio

@@ -184,11 +184,15 @@ TEST(VorbisDecoder, TruncatedOrDamagedFilesPlayWhatDecodesOrNothing) {
   const auto bytes = audio_test::ReadFile(audio_test::DataPath("tone440_mono.ogg"));
   for (std::size_t cut : {std::size_t{4}, std::size_t{60}, std::size_t{500}, bytes.size() / 2, bytes.size() - 1}) {
     std::vector<std::uint8_t> part(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut));
-    if (auto d = OpenMemory(part)) EXPECT_LE(DecodeAll(*d).size(), 11025u) << cut;
+    if (auto d = OpenMemory(part)) {
+      EXPECT_LE(DecodeAll(*d).size(), 11025u) << cut;
+    }
   }
   std::vector<std::uint8_t> damaged = bytes;
   for (std::size_t i = 400; i < damaged.size(); i += 37) damaged[i] ^= 0x5A;
-  if (auto d = OpenMemory(damaged)) EXPECT_LE(DecodeAll(*d).size(), 20000u);
+  if (auto d = OpenMemory(damaged)) {
+    EXPECT_LE(DecodeAll(*d).size(), 20000u);
+  }
 }
 
 // --- MP3 framing -----------------------------------------------------------

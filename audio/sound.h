@@ -1,0 +1,59 @@
+#pragma once
+// The sound library's public operations: output devices, streams of .wav,
+// .ogg and .mp3 files (found from their content, not their name), mixing.
+//
+// Threads: every operation is called from one thread, the GUI thread. The
+// library plays on threads of its own (a mixing thread per open device and a
+// decode thread), which never call back into the program.
+//
+// Device numbers: 0 is a silent device on which streams still advance in real
+// time; 1 is the system's default output; 2 and up are the system's output
+// devices, each with its own name as its description.
+//
+// Position and length are counts of sample frames at the open device's rate.
+// The position reaches the length exactly when the stream's last frame has
+// been played by the device. For a handle that is not, or no longer, valid
+// both are -1.
+
+#include <windows.h>
+
+#include <cstdint>
+
+// The description of `device`, or nullptr for the first number past the last
+// device. Asking for device 0 lists the devices afresh; a returned text stays
+// valid until then.
+const char* SoundGetDeviceDescription(std::uint32_t device);
+
+// Opens `device` for output. `freq` is the silent device's rate (44100 when
+// 0); a real device mixes at its own shared-mode rate and every stream is
+// resampled to it. `flags`, `window` and `clsid` are accepted and unused.
+// False when a device is already open (SoundFree first) or when this one
+// cannot be opened; nothing then sounds and every new stream is 0.
+bool SoundInit(int device, std::uint32_t freq, std::uint32_t flags, HWND window, const GUID* clsid);
+// Resumes output after SoundStop (output runs from SoundInit on).
+bool SoundStart();
+// Pauses output: every stream holds its position until SoundStart.
+bool SoundStop();
+// Ends every stream and closes the device.
+bool SoundFree();
+
+// A stream of a whole file (path in the system code page; `offset` and
+// `length` select a section, length 0 = to the end), or with `fromMemory` of
+// the `length` bytes at `path + offset`, which must stay valid until the
+// stream is freed. `flags` is accepted and unused. Returns 0 when the source
+// cannot be opened or is not a format this library plays, or when no device is
+// open. Cheap whatever the file's length: it decodes as it plays.
+std::uint32_t SoundStreamCreateFile(bool fromMemory, const char* path, std::uint64_t offset, std::uint64_t length,
+                                    std::uint32_t flags);
+// rate: -1 (unchanged) or 0 (the file's own rate); volume: -1 (unchanged) or
+// 0..100, a linear amplitude factor volume/100 that reaches a sounding stream
+// at once; pan: -1 (unchanged) or -100 (left) .. 100 (right). False, changing
+// nothing, for an invalid handle or a value out of range.
+bool SoundChannelSetAttributes(std::uint32_t stream, int rate, int volume, int pan);
+// Starts the stream; with `restart`, or when it has played to its end, from
+// its beginning. Several streams sound at once, mixed.
+bool SoundChannelPlay(std::uint32_t stream, bool restart);
+std::int64_t SoundChannelGetPosition(std::uint32_t stream);
+std::int64_t SoundChannelGetLength(std::uint32_t stream);
+// Stops the stream and lets go of it; its handle is invalid from then on.
+bool SoundStreamFree(std::uint32_t stream);

@@ -1,0 +1,100 @@
+#pragma once
+// Move-only owners for the Win32 and COM handles of the sound library.
+
+#include <windows.h>
+#include <objbase.h>
+
+#include <string>
+#include <utility>
+
+namespace audio::win {
+
+template <typename T>
+class ComPtr {
+ public:
+  ComPtr() = default;
+  ~ComPtr() { Reset(); }
+  ComPtr(const ComPtr&) = delete;
+  ComPtr& operator=(const ComPtr&) = delete;
+  ComPtr(ComPtr&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
+  ComPtr& operator=(ComPtr&& other) noexcept {
+    if (this != &other) {
+      Reset();
+      p_ = std::exchange(other.p_, nullptr);
+    }
+    return *this;
+  }
+  T* get() const { return p_; }
+  T* operator->() const { return p_; }
+  explicit operator bool() const { return p_ != nullptr; }
+  // For functions that return a new reference through T**.
+  T** Put() {
+    Reset();
+    return &p_;
+  }
+  void** PutVoid() { return reinterpret_cast<void**>(Put()); }
+  void Reset() {
+    if (p_ != nullptr) p_->Release();
+    p_ = nullptr;
+  }
+
+ private:
+  T* p_ = nullptr;
+};
+
+// COM for the calling thread, undone at scope end when this call did it.
+class ComApartment {
+ public:
+  explicit ComApartment(DWORD model) : hr_(CoInitializeEx(nullptr, model)) {}
+  ~ComApartment() {
+    if (SUCCEEDED(hr_)) CoUninitialize();
+  }
+  ComApartment(const ComApartment&) = delete;
+  ComApartment& operator=(const ComApartment&) = delete;
+  // A thread that already has COM in the other model can still use it.
+  bool Usable() const { return SUCCEEDED(hr_) || hr_ == RPC_E_CHANGED_MODE; }
+
+ private:
+  HRESULT hr_;
+};
+
+// Memory that COM hands out and the caller frees (CoTaskMemFree).
+template <typename T>
+class CoTaskMem {
+ public:
+  CoTaskMem() = default;
+  ~CoTaskMem() { CoTaskMemFree(p_); }
+  CoTaskMem(const CoTaskMem&) = delete;
+  CoTaskMem& operator=(const CoTaskMem&) = delete;
+  T* get() const { return p_; }
+  T** Put() {
+    CoTaskMemFree(p_);
+    p_ = nullptr;
+    return &p_;
+  }
+
+ private:
+  T* p_ = nullptr;
+};
+
+class EventHandle {
+ public:
+  EventHandle() = default;
+  explicit EventHandle(HANDLE h) : h_(h) {}
+  ~EventHandle() {
+    if (h_ != nullptr) CloseHandle(h_);
+  }
+  EventHandle(const EventHandle&) = delete;
+  EventHandle& operator=(const EventHandle&) = delete;
+  EventHandle(EventHandle&& other) noexcept : h_(std::exchange(other.h_, nullptr)) {}
+  HANDLE get() const { return h_; }
+  explicit operator bool() const { return h_ != nullptr; }
+
+ private:
+  HANDLE h_ = nullptr;
+};
+
+// The wide text of the device API as 8-bit text in the system code page.
+std::string NarrowText(const wchar_t* text);
+
+}  // namespace audio::win

@@ -1,0 +1,93 @@
+// The public operations over one engine and the system's device list.
+
+#include "audio/sound.h"
+
+#include "audio/engine.h"
+#include "audio/null_output.h"
+#include "audio/win/acm_mp3.h"
+#include "audio/win/devices.h"
+#include "audio/win/sound_internal.h"
+#include "audio/win/wasapi_output.h"
+
+namespace {
+
+constexpr std::uint32_t kDefaultSilentRate = 44100;
+
+struct Library {
+  audio::Engine engine{audio::win::MakeAcmMp3Decoder};
+  audio::win::DeviceList devices;
+};
+
+// Built on first use; it ends with the process, like the program's own use of it.
+Library& TheLibrary() {
+  static Library* library = new Library();
+  return *library;
+}
+
+}  // namespace
+
+audio::Engine& audio::win::SoundEngine() { return TheLibrary().engine; }
+
+const char* SoundGetDeviceDescription(std::uint32_t device) {
+  try {
+    return TheLibrary().devices.Description(device);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+bool SoundInit(int device, std::uint32_t freq, std::uint32_t /*flags*/, HWND /*window*/, const GUID* /*clsid*/) {
+  try {
+    Library& lib = TheLibrary();
+    if (device < 0 || lib.engine.IsInitialized()) return false;
+    std::unique_ptr<audio::Output> output;
+    if (device == 0) {
+      output = std::make_unique<audio::NullOutput>(freq == 0 ? kDefaultSilentRate : freq);
+    } else {
+      const audio::win::DeviceEntry* entry = lib.devices.Entry(static_cast<std::uint32_t>(device));
+      if (entry == nullptr) return false;
+      output = std::make_unique<audio::win::WasapiOutput>(entry->endpointId);
+    }
+    return lib.engine.Init(std::move(output));
+  } catch (...) {
+    return false;
+  }
+}
+
+bool SoundStart() { return TheLibrary().engine.Start(); }
+bool SoundStop() { return TheLibrary().engine.Stop(); }
+bool SoundFree() { return TheLibrary().engine.Free(); }
+
+std::uint32_t SoundStreamCreateFile(bool fromMemory, const char* path, std::uint64_t offset, std::uint64_t length,
+                                    std::uint32_t /*flags*/) {
+  if (path == nullptr) return 0;
+  audio::SourceSpec spec;
+  if (fromMemory) {
+    spec.memory = reinterpret_cast<const std::uint8_t*>(path);
+  } else {
+    spec.path = path;
+  }
+  spec.offset = offset;
+  spec.length = length;
+  try {
+    return TheLibrary().engine.CreateStream(spec);
+  } catch (...) {
+    return 0;
+  }
+}
+
+bool SoundChannelSetAttributes(std::uint32_t stream, int rate, int volume, int pan) {
+  return TheLibrary().engine.SetAttributes(stream, rate, volume, pan);
+}
+
+bool SoundChannelPlay(std::uint32_t stream, bool restart) {
+  try {
+    return TheLibrary().engine.Play(stream, restart);
+  } catch (...) {
+    return false;
+  }
+}
+
+std::int64_t SoundChannelGetPosition(std::uint32_t stream) { return TheLibrary().engine.Position(stream); }
+std::int64_t SoundChannelGetLength(std::uint32_t stream) { return TheLibrary().engine.Length(stream); }
+bool SoundStreamFree(std::uint32_t stream) { return TheLibrary().engine.FreeStream(stream); }

@@ -1,0 +1,11 @@
+#pragma once
+// The engine behind the public operations, for the library's own tools and
+// benchmarks (first-mix times of streams). GUI thread only, like sound.h.
+
+#include "audio/engine.h"
+
+namespace audio::win {
+
+Engine& SoundEngine();
+
+}  // namespace audio::win

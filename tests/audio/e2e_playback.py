@@ -1,0 +1,264 @@
+#!/usr/bin/env python3
+"""End-to-end tests of the sound library under Wine: tone files made here with
+sox, oggenc and lame are played by tools/soundcheck on the default device (the
+test desktop's PulseAudio null sink) and recorded from the sink's monitor.
+
+Usage: e2e_playback.py SOUNDCHECK_EXE WINE_LAUNCHER
+Reads DISPLAY, WINEPREFIX, PULSE_SERVER and PARLANTA_SINK from the environment
+(the test desktop of tools/testenv.sh)."""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+import numpy as np
+
+RATE = 48000
+SOUNDCHECK = None
+WINE = None
+WORK = None
+
+
+def windows_path(path):
+    # Wine's prefix maps drive Z: to the Unix root.
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def run_soundcheck(args, timeout=60):
+    """Runs soundcheck; (exit code, output). Its output goes to a file, not a
+    pipe: the first COM call in a fresh prefix starts Wine's rpcss.exe, which
+    inherits the handles and would hold a pipe open long after soundcheck."""
+    with tempfile.TemporaryFile(mode="w+", dir=WORK) as out:
+        code = subprocess.run([WINE, SOUNDCHECK] + list(args), stdin=subprocess.DEVNULL, stdout=out,
+                              stderr=subprocess.STDOUT, timeout=timeout).returncode
+        out.seek(0)
+        return code, out.read()
+
+
+def make_tone(name, freq, seconds, rate, channels, kind, volume=0.5):
+    wav = os.path.join(WORK, name + ".wav")
+    bits = ["-b", "16"] if kind != "wav24" else ["-b", "24"]
+    subprocess.run(["sox", "-n", "-r", str(rate), "-c", str(channels)] + bits + [wav, "synth", str(seconds),
+                    "sine", str(freq), "vol", str(volume)], check=True)
+    if kind.startswith("wav"):
+        return wav
+    out = os.path.join(WORK, name + "." + kind)
+    if kind == "ogg":
+        subprocess.run(["oggenc", "-Q", "-o", out, wav], check=True)
+    elif kind == "mp3":
+        subprocess.run(["lame", "--quiet", "-b", "128", wav, out], check=True)
+    return out
+
+
+class Recording:
+    """Records the null sink's monitor around one soundcheck run."""
+
+    def __init__(self, *args, timeout=60):
+        sink = os.environ["PARLANTA_SINK"]
+        # A stream of silence keeps the null sink running, so the monitor
+        # delivers every frame in real time, gaps included.
+        keeper = subprocess.Popen(["pacat", "-p", "-d", sink, "--raw", "--format=s16le", "--rate=%d" % RATE,
+                                   "--channels=2", "--latency-msec=20", "/dev/zero"],
+                                  stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # Read from a pipe as it comes: a file that parecord writes loses its
+        # buffered part when parecord is ended.
+        rec = subprocess.Popen(["parecord", "-d", sink + ".monitor", "--raw", "--format=s16le", "--rate=%d" % RATE,
+                                "--channels=2", "--latency-msec=20"],
+                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        chunks = []
+        reader = threading.Thread(target=lambda: chunks.extend(iter(lambda: rec.stdout.read(4096), b"")))
+        reader.start()
+        try:
+            # The capture must be flowing before the sound starts.
+            deadline = time.time() + 10
+            while sum(len(c) for c in chunks) < RATE * 4 // 4 and time.time() < deadline:
+                time.sleep(0.02)
+            code, self.output = run_soundcheck(args, timeout)
+            time.sleep(0.4)
+        finally:
+            rec.terminate()
+            reader.join(timeout=10)
+            rec.wait(timeout=10)
+            rec.stdout.close()
+            keeper.terminate()
+            keeper.wait(timeout=10)
+        if code != 0:
+            raise AssertionError("soundcheck failed: %s" % self.output)
+        raw = b"".join(chunks)
+        data = np.frombuffer(raw[: len(raw) // 4 * 4], dtype="<i2").astype(np.float64) / 32768.0
+        self.left = data[0::2]
+        self.right = data[1::2]
+
+    def streams(self):
+        """Per stream: (played_ms, position, length) as soundcheck reports them."""
+        found = re.findall(r"stream (\d+) handle=\d+ played_ms=([-\d.]+) position=(-?\d+) length=(-?\d+)", self.output)
+        return [(float(ms), int(pos), int(length)) for _, ms, pos, length in found]
+
+    def segments(self, channel=None, threshold=0.03, gap_ms=30):
+        """(start, end) sample ranges where the sound is on, joined over short gaps."""
+        x = np.abs(self.left if channel != "right" else self.right)
+        win = RATE // 200  # 5 ms envelope
+        n = len(x) // win
+        env = x[: n * win].reshape(n, win).max(axis=1)
+        on = env > threshold
+        segs = []
+        i = 0
+        while i < n:
+            if not on[i]:
+                i += 1
+                continue
+            j = i
+            while j < n and on[j]:
+                j += 1
+            if segs and (i - segs[-1][1]) * 5 <= gap_ms:
+                segs[-1] = (segs[-1][0], j)
+            else:
+                segs.append((i, j))
+            i = j
+        return [(a * win, b * win) for a, b in segs]
+
+
+def peak_frequencies(x, count=1):
+    spectrum = np.abs(np.fft.rfft(x * np.hanning(len(x))))
+    freqs = np.fft.rfftfreq(len(x), 1.0 / RATE)
+    peaks = []
+    for _ in range(count):
+        k = int(np.argmax(spectrum))
+        peaks.append(freqs[k])
+        spectrum[max(0, k - 20): k + 20] = 0  # next peak away from this one
+    return sorted(peaks)
+
+
+def rms(x):
+    return float(np.sqrt(np.mean(x * x)))
+
+
+class Playback(unittest.TestCase):
+    def assert_one_tone(self, rec, freq, seconds, tolerance_s=0.05):
+        segs = rec.segments()
+        self.assertEqual(len(segs), 1, "segments %s" % segs)
+        a, b = segs[0]
+        self.assertAlmostEqual((b - a) / RATE, seconds, delta=tolerance_s)
+        body = rec.left[a + RATE // 20: b - RATE // 20]
+        self.assertAlmostEqual(peak_frequencies(body)[0], freq, delta=freq * 0.01)
+        return body
+
+    def test_each_format_plays_at_its_frequency_for_its_duration(self):
+        cases = [
+            ("wav16_mono_22k", 440, 0.8, 22050, 1, "wav"),
+            ("wav24_stereo_48k", 550, 0.6, 48000, 2, "wav24"),
+            ("ogg_stereo_44k", 660, 0.8, 44100, 2, "ogg"),
+            ("mp3_stereo_44k", 880, 0.8, 44100, 2, "mp3"),
+        ]
+        for name, freq, seconds, rate, channels, kind in cases:
+            with self.subTest(name):
+                path = make_tone(name, freq, seconds, rate, channels, kind)
+                rec = Recording("play", "0:play:" + windows_path(path))
+                body = self.assert_one_tone(rec, freq, seconds)
+                self.assertAlmostEqual(rms(body), 0.5 / np.sqrt(2), delta=0.05)
+                ms, pos, length = rec.streams()[0]
+                self.assertEqual(pos, length)
+                # The wait ends when the sound has been heard, not before.
+                self.assertGreaterEqual(ms, seconds * 1000 - 20)
+                self.assertLess(ms, seconds * 1000 + 250)
+
+    def test_volume_fifty_gives_half_the_amplitude_of_volume_hundred(self):
+        path = make_tone("vol", 500, 0.6, 44100, 1, "wav")
+        loud = Recording("play", "0:play:" + windows_path(path) + ":100")
+        quiet = Recording("play", "0:play:" + windows_path(path) + ":50")
+        a = rms(self.assert_one_tone(loud, 500, 0.6))
+        b = rms(quiet.left[quiet.segments(threshold=0.01)[0][0] + 2400: quiet.segments(threshold=0.01)[0][1] - 2400])
+        self.assertAlmostEqual(b / a, 0.5, delta=0.02)
+
+    def test_volume_change_reaches_a_sounding_stream(self):
+        path = make_tone("volchange", 500, 1.0, 44100, 1, "wav")
+        rec = Recording("play", "0:play:" + windows_path(path), "500:volume:0:0")
+        segs = rec.segments(threshold=0.01)
+        self.assertEqual(len(segs), 1)
+        a, b = segs[0]
+        self.assertAlmostEqual((b - a) / RATE, 0.5, delta=0.06)
+
+    def test_device_switch_in_the_middle_of_an_item_stops_it_and_the_next_plays(self):
+        long_tone = make_tone("switch_long", 440, 2.0, 44100, 1, "wav")
+        next_tone = make_tone("switch_next", 660, 0.4, 44100, 1, "ogg")
+        rec = Recording("play", "0:play:" + windows_path(long_tone), "600:switch:1", "1200:play:" + windows_path(next_tone))
+        segs = rec.segments()
+        self.assertEqual(len(segs), 2, "segments %s" % segs)
+        (a, b), (c, d) = segs
+        self.assertAlmostEqual((b - a) / RATE, 0.6, delta=0.08)
+        self.assertAlmostEqual(peak_frequencies(rec.left[a: b])[0], 440, delta=5)
+        self.assertAlmostEqual(peak_frequencies(rec.left[c: d])[0], 660, delta=7)
+        first, second = rec.streams()
+        self.assertEqual(first[1], first[2])  # the cut stream's handle is invalid: equal values
+        self.assertLess(first[0], 800)        # and the player's wait ended with the switch
+
+    def test_two_overlapping_streams_are_both_heard(self):
+        a_tone = make_tone("overlap_a", 440, 1.0, 44100, 1, "ogg")
+        b_tone = make_tone("overlap_b", 1000, 1.0, 22050, 2, "mp3")
+        rec = Recording("play", "0:play:" + windows_path(a_tone), "400:play:" + windows_path(b_tone))
+        segs = rec.segments()
+        self.assertEqual(len(segs), 1, "segments %s" % segs)
+        a, b = segs[0]
+        self.assertAlmostEqual((b - a) / RATE, 1.4, delta=0.08)
+        overlap = rec.left[a + int(0.45 * RATE): a + int(0.95 * RATE)]
+        f1, f2 = peak_frequencies(overlap, 2)
+        self.assertAlmostEqual(f1, 440, delta=5)
+        self.assertAlmostEqual(f2, 1000, delta=10)
+        self.assertAlmostEqual(rms(overlap), np.sqrt(2) * 0.5 / np.sqrt(2), delta=0.06)
+
+    def test_bad_files_give_no_stream_and_the_device_keeps_playing(self):
+        garbage = os.path.join(WORK, "garbage.ogg")
+        with open(garbage, "wb") as f:
+            f.write(os.urandom(20000))
+        empty = os.path.join(WORK, "empty.wav")
+        open(empty, "wb").close()
+        good = make_tone("after_bad", 440, 0.4, 44100, 1, "mp3")
+        rec = Recording("play", "0:play:" + windows_path(garbage), "0:play:" + windows_path(empty),
+                        "0:play:Z:\\no\\such\\file.wav", "100:play:" + windows_path(good))
+        self.assertIn("handle=0 ", rec.output)
+        self.assertEqual(rec.output.count("handle=0 played_ms"), 3)
+        self.assert_one_tone(rec, 440, 0.4)
+
+    def test_devices_are_listed_with_the_silent_and_default_device_first(self):
+        out = run_soundcheck(["devices"])[1].splitlines()
+        self.assertEqual(out[0], "0: No sound")
+        self.assertEqual(out[1], "1: Default")
+        self.assertGreater(len(out), 2)  # the test desktop's sink
+
+    def test_silent_device_plays_in_real_time_without_sound(self):
+        path = make_tone("silent", 440, 0.5, 44100, 1, "wav")
+        rec = Recording("play", "--device", "0", "0:play:" + windows_path(path))
+        self.assertEqual(rec.segments(), [])
+        ms, pos, length = rec.streams()[0]
+        self.assertEqual(pos, length)
+        self.assertGreaterEqual(ms, 480)
+
+
+def main():
+    global SOUNDCHECK, WINE, WORK
+    if len(sys.argv) < 3:
+        print(__doc__)
+        return 2
+    SOUNDCHECK, WINE = sys.argv[1], sys.argv[2]
+    for var in ("DISPLAY", "WINEPREFIX", "PULSE_SERVER", "PARLANTA_SINK"):
+        if not os.environ.get(var):
+            print("missing %s: run inside the test desktop (tools/testenv.sh)" % var)
+            return 1
+    subprocess.run(["/usr/lib/wine/wineserver", "-p"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
+    WORK = tempfile.mkdtemp(prefix="parlanta-audio-e2e-")
+    try:
+        result = unittest.main(argv=[sys.argv[0], "-v"] + sys.argv[3:], exit=False).result
+    finally:
+        shutil.rmtree(WORK, ignore_errors=True)
+    return 0 if result.wasSuccessful() else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,341 @@
+// soundcheck: drives the sound library from the command line, for its
+// end-to-end tests and benchmarks.
+//
+//   soundcheck devices
+//       Lists every device number with its description.
+//   soundcheck play [--device N] [--timeout SECONDS] EVENT...
+//       Runs timed events, then waits (as the player does) until every stream
+//       has played out. Events, with MS milliseconds after the start:
+//         MS:play:FILE[:VOLUME]    create a stream and play it (volume 100)
+//         MS:volume:INDEX:VOLUME   change the volume of stream INDEX (0 = first)
+//         MS:switch:DEVICE         stop, free, init DEVICE, start (a device switch)
+//       Prints one line per stream: its handle, the milliseconds from its play
+//       to the end of its wait, its position and length.
+//   soundcheck latency [--device N] FILE COUNT
+//       Time from play to the first frames the mixer hands to the device.
+//   soundcheck cpu [--device N] SECONDS STREAMS FILE
+//       Process CPU time as a fraction of one core, idle and with STREAMS
+//       streams of FILE sounding.
+//   soundcheck decode FILE REPEAT [OUT]
+//       Decodes FILE REPEAT times with the library's decoders (no device);
+//       OUT receives the first pass as raw interleaved 32-bit float.
+//   soundcheck memory [--device N] FILE SECONDS
+//       Private bytes before and at the peak while one stream of FILE plays.
+
+#include <windows.h>
+#include <psapi.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "audio/decoder.h"
+#include "audio/sound.h"
+#include "audio/win/acm_mp3.h"
+#include "audio/win/sound_internal.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double MillisSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+
+// Waits like the player: 1 ms sleeps, pumping messages.
+void PumpFor(double ms) {
+  const auto until = Clock::now() + std::chrono::microseconds(static_cast<long long>(ms * 1000));
+  while (Clock::now() < until) {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    Sleep(1);
+  }
+}
+
+bool OpenDevice(int device) {
+  const bool init = SoundInit(device, 44100, 0, nullptr, nullptr);
+  const bool start = SoundStart();
+  return init && start;
+}
+
+int Devices() {
+  for (std::uint32_t k = 0;; ++k) {
+    const char* d = SoundGetDeviceDescription(k);
+    if (d == nullptr) break;
+    std::printf("%u: %s\n", k, d);
+  }
+  return 0;
+}
+
+std::vector<std::string> Split(const std::string& s, char sep, std::size_t maxParts) {
+  std::vector<std::string> parts;
+  std::size_t at = 0;
+  while (parts.size() + 1 < maxParts) {
+    const std::size_t next = s.find(sep, at);
+    if (next == std::string::npos) break;
+    parts.push_back(s.substr(at, next - at));
+    at = next + 1;
+  }
+  parts.push_back(s.substr(at));
+  return parts;
+}
+
+struct Event {
+  double at = 0;
+  std::string kind;
+  std::vector<std::string> args;
+};
+
+struct Played {
+  std::uint32_t handle = 0;
+  Clock::time_point started;
+  double endedMs = -1;
+  std::int64_t position = 0;
+  std::int64_t length = 0;
+};
+
+int Play(int device, double timeoutSeconds, const std::vector<Event>& events) {
+  if (!OpenDevice(device)) std::printf("device %d did not open\n", device);
+  std::vector<Played> streams;
+  const auto t0 = Clock::now();
+  std::size_t next = 0;
+  const double timeoutMs = timeoutSeconds * 1000.0;
+  for (;;) {
+    const double now = MillisSince(t0);
+    while (next < events.size() && events[next].at <= now) {
+      const Event& e = events[next++];
+      if (e.kind == "play") {
+        Played p;
+        const auto c0 = Clock::now();
+        p.handle = SoundStreamCreateFile(false, e.args[0].c_str(), 0, 0, 0);
+        const double createMs = MillisSince(c0);
+        const int volume = e.args.size() > 1 ? std::atoi(e.args[1].c_str()) : 100;
+        SoundChannelSetAttributes(p.handle, -1, volume, -1);
+        p.started = Clock::now();
+        SoundChannelPlay(p.handle, true);
+        std::printf("stream %zu created handle=%u create_ms=%.2f\n", streams.size(), p.handle, createMs);
+        streams.push_back(p);
+      } else if (e.kind == "volume") {
+        const std::size_t i = static_cast<std::size_t>(std::atoi(e.args[0].c_str()));
+        if (i < streams.size()) SoundChannelSetAttributes(streams[i].handle, -1, std::atoi(e.args[1].c_str()), -1);
+      } else if (e.kind == "switch") {
+        SoundStop();
+        SoundFree();
+        SoundInit(std::atoi(e.args[0].c_str()), 44100, 0, nullptr, nullptr);
+        SoundStart();
+      }
+    }
+    bool waiting = next < events.size();
+    for (Played& p : streams) {
+      if (p.endedMs >= 0) continue;
+      const std::int64_t pos = SoundChannelGetPosition(p.handle);
+      const std::int64_t len = SoundChannelGetLength(p.handle);
+      if (len > pos) {
+        waiting = true;
+        continue;
+      }
+      p.endedMs = MillisSince(p.started);
+      p.position = pos;
+      p.length = len;
+      SoundStreamFree(p.handle);
+    }
+    if (!waiting || now > timeoutMs) break;
+    PumpFor(1);
+  }
+  for (std::size_t i = 0; i < streams.size(); ++i) {
+    const Played& p = streams[i];
+    std::printf("stream %zu handle=%u played_ms=%.1f position=%lld length=%lld\n", i, p.handle, p.endedMs,
+                static_cast<long long>(p.position), static_cast<long long>(p.length));
+  }
+  return 0;
+}
+
+int Latency(int device, const char* file, int count) {
+  if (!OpenDevice(device)) return 1;
+  audio::Engine& engine = audio::win::SoundEngine();
+  std::vector<double> ms;
+  for (int i = 0; i < count; ++i) {
+    const std::uint32_t h = SoundStreamCreateFile(false, file, 0, 0, 0);
+    // Between plays the device is idle (stopped) half of the time and running the other half.
+    const std::uint32_t keepRunning = (i % 2 == 1) ? SoundStreamCreateFile(false, file, 0, 0, 0) : 0;
+    if (keepRunning) {
+      SoundChannelPlay(keepRunning, true);
+      PumpFor(30);
+    }
+    const auto t = Clock::now();
+    const std::int64_t t0 = std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+    SoundChannelPlay(h, true);
+    while (engine.FirstMixNanos(h) == 0 && MillisSince(t) < 2000) Sleep(0);
+    const std::int64_t first = engine.FirstMixNanos(h);
+    ms.push_back(first == 0 ? -1.0 : static_cast<double>(first - t0) / 1e6);
+    std::printf("play %d (%s): %.3f ms\n", i, keepRunning ? "device running" : "device idle", ms.back());
+    SoundStreamFree(h);
+    SoundStreamFree(keepRunning);
+    PumpFor(150);  // long enough for the device to go idle again
+  }
+  double sum = 0, worst = 0;
+  for (double v : ms) {
+    sum += v;
+    worst = v > worst ? v : worst;
+  }
+  std::printf("latency mean_ms=%.3f max_ms=%.3f\n", sum / ms.size(), worst);
+  return 0;
+}
+
+double ProcessCpuSeconds() {
+  FILETIME create, exit, kernel, user;
+  GetProcessTimes(GetCurrentProcess(), &create, &exit, &kernel, &user);
+  auto toSeconds = [](FILETIME f) { return (static_cast<double>(f.dwHighDateTime) * 4294967296.0 + f.dwLowDateTime) * 1e-7; };
+  return toSeconds(kernel) + toSeconds(user);
+}
+
+int Cpu(int device, double seconds, int streams, const char* file) {
+  if (!OpenDevice(device)) return 1;
+  // Idle: the device is open and nothing sounds.
+  PumpFor(300);
+  double c0 = ProcessCpuSeconds();
+  auto t0 = Clock::now();
+  Sleep(static_cast<DWORD>(seconds * 1000));
+  const double idle = (ProcessCpuSeconds() - c0) / (MillisSince(t0) / 1000.0);
+  std::vector<std::uint32_t> handles;
+  for (int i = 0; i < streams; ++i) {
+    handles.push_back(SoundStreamCreateFile(false, file, 0, 0, 0));
+    SoundChannelSetAttributes(handles.back(), -1, 10, -1);
+    SoundChannelPlay(handles.back(), true);
+  }
+  PumpFor(200);
+  c0 = ProcessCpuSeconds();
+  t0 = Clock::now();
+  Sleep(static_cast<DWORD>(seconds * 1000));
+  const double busy = (ProcessCpuSeconds() - c0) / (MillisSince(t0) / 1000.0);
+  int stillPlaying = 0;
+  for (std::uint32_t h : handles) stillPlaying += SoundChannelGetLength(h) > SoundChannelGetPosition(h) ? 1 : 0;
+  std::printf("cpu idle=%.4f streams=%d busy=%.4f (of one core; %d still playing)\n", idle, streams, busy, stillPlaying);
+  return 0;
+}
+
+int Decode(const char* file, int repeat, const char* dumpPath) {
+  std::FILE* dump = dumpPath ? std::fopen(dumpPath, "wb") : nullptr;
+  double audioSeconds = 0;
+  const double c0 = ProcessCpuSeconds();
+  const auto t0 = Clock::now();
+  std::vector<float> buf(4096 * 2);
+  for (int i = 0; i < repeat; ++i) {
+    audio::SourceSpec spec;
+    spec.path = file;
+    auto d = audio::OpenDecoder(spec, audio::win::MakeAcmMp3Decoder);
+    if (!d) {
+      std::printf("cannot decode %s\n", file);
+      return 1;
+    }
+    std::size_t frames = 0, n;
+    while ((n = d->Read(buf.data(), 4096)) > 0) {
+      frames += n;
+      if (dump && i == 0) std::fwrite(buf.data(), sizeof(float) * d->Format().channels, n, dump);
+    }
+    audioSeconds += static_cast<double>(frames) / d->Format().rate;
+    if (i == 0) std::printf("format rate=%u channels=%u frames=%zu\n", d->Format().rate, d->Format().channels, frames);
+  }
+  if (dump) std::fclose(dump);
+  const double cpu = ProcessCpuSeconds() - c0;
+  std::printf("decode audio_s=%.2f wall_s=%.3f cpu_s=%.3f\n", audioSeconds, MillisSince(t0) / 1000.0, cpu);
+  return 0;
+}
+
+std::size_t PrivateBytes() {
+  PROCESS_MEMORY_COUNTERS pmc{};
+  pmc.cb = sizeof pmc;
+  GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc);
+  return pmc.PagefileUsage;
+}
+
+int Memory(int device, const char* file, double seconds) {
+  if (!OpenDevice(device)) return 1;
+  PumpFor(100);
+  const std::size_t before = PrivateBytes();
+  std::size_t peak = before;
+  const auto t0 = Clock::now();
+  const std::uint32_t h = SoundStreamCreateFile(false, file, 0, 0, 0);
+  const double createMs = MillisSince(t0);
+  SoundChannelSetAttributes(h, -1, 10, -1);
+  SoundChannelPlay(h, true);
+  while (MillisSince(t0) < seconds * 1000) {
+    const std::size_t now = PrivateBytes();
+    peak = now > peak ? now : peak;
+    PumpFor(5);
+  }
+  std::printf("memory create_ms=%.2f before=%zu peak=%zu delta_kib=%.1f length=%lld\n", createMs, before, peak,
+              (peak - before) / 1024.0, static_cast<long long>(SoundChannelGetLength(h)));
+  return 0;
+}
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: soundcheck devices | play [--device N] [--timeout S] MS:play:FILE[:VOL] MS:volume:I:VOL MS:switch:N ...\n"
+               "       | latency [--device N] FILE COUNT | cpu [--device N] SECONDS STREAMS FILE\n"
+               "       | decode FILE REPEAT [OUT] | memory [--device N] FILE SECONDS\n");
+  return 2;
+}
+
+int Run(int argc, char** argv) {
+  if (argc < 2) return Usage();
+  const std::string command = argv[1];
+  int device = 1;
+  double timeout = 60;
+  std::vector<std::string> rest;
+  for (int i = 2; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--device") == 0 && i + 1 < argc) {
+      device = std::atoi(argv[++i]);
+    } else if (std::strcmp(argv[i], "--timeout") == 0 && i + 1 < argc) {
+      timeout = std::atof(argv[++i]);
+    } else {
+      rest.push_back(argv[i]);
+    }
+  }
+  if (command == "devices") return Devices();
+  if (command == "play") {
+    std::vector<Event> events;
+    for (const std::string& r : rest) {
+      const auto parts = Split(r, ':', 3);
+      if (parts.size() < 3) return Usage();
+      Event e;
+      e.at = std::atof(parts[0].c_str());
+      e.kind = parts[1];
+      // A file may hold a drive colon, so only a trailing ":<digits>" is a volume.
+      if (e.kind == "play") {
+        std::string file = parts[2];
+        const std::size_t colon = file.find_last_of(':');
+        if (colon != std::string::npos && colon + 1 < file.size() &&
+            file.find_first_not_of("0123456789", colon + 1) == std::string::npos) {
+          e.args = {file.substr(0, colon), file.substr(colon + 1)};
+        } else {
+          e.args = {file};
+        }
+      } else {
+        e.args = Split(parts[2], ':', 8);
+      }
+      events.push_back(e);
+    }
+    return Play(device, timeout, events);
+  }
+  if (command == "latency" && rest.size() == 2) return Latency(device, rest[0].c_str(), std::atoi(rest[1].c_str()));
+  if (command == "cpu" && rest.size() == 3) return Cpu(device, std::atof(rest[0].c_str()), std::atoi(rest[1].c_str()), rest[2].c_str());
+  if (command == "decode" && (rest.size() == 2 || rest.size() == 3)) {
+    return Decode(rest[0].c_str(), std::atoi(rest[1].c_str()), rest.size() == 3 ? rest[2].c_str() : nullptr);
+  }
+  if (command == "memory" && rest.size() == 2) return Memory(device, rest[0].c_str(), std::atof(rest[1].c_str()));
+  return Usage();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setvbuf(stdout, nullptr, _IONBF, 0);
+  try {
+    return Run(argc, argv);
+  } catch (...) {
+    std::fprintf(stderr, "soundcheck: failed\n");
+    return 1;
+  }
+}
