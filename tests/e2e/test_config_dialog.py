@@ -1,0 +1,207 @@
+"""The Config dialog as the user meets it: asked for on a first start, shortcuts
+typed into its hotkey edits with real key presses, the box ticked and "Ok"
+clicked with the mouse, and what lands in settings.ini; Esc and the close box
+leaving the file as it was; the send option switching the simulator link."""
+
+import subprocess
+import time
+
+import harness
+from harness import find_child, wait_until
+
+WS_THICKFRAME = 0x00040000
+WS_MINIMIZEBOX = 0x00020000
+WS_MAXIMIZEBOX = 0x00010000
+HOTKEYF_SHIFT, HOTKEYF_CONTROL, HOTKEYF_ALT = 1, 2, 4
+
+# Every control: class, left, top, width, height, text.
+LAYOUT = [
+    ("Static", 14, 13, 144, 13, "Set shortcut for next checklist"),
+    ("msctls_hotkey32", 14, 29, 139, 19, ""),
+    ("Static", 6, 61, 167, 13, "Set shortcut for next checklist item"),
+    ("msctls_hotkey32", 14, 77, 139, 19, ""),
+    ("Button", 48, 136, 75, 25, "Ok"),
+    ("Button", 16, 112, 137, 17, "Send Checklistname"),
+]
+SETTINGS = "[Settings]\nkey1=Shift+F9\nkey2=Shift+F10\nsend=1\ndevice=-1\nchecklist=0\n"
+
+
+def hotkey_value(key, flags):
+    return key | (flags << 8)
+
+
+def client_origin(top):
+    """Screen position of a top-level window's client area (frames are even all round)."""
+    x, y, w, h = top["rect"]
+    cw, ch = top["client"]
+    border = (w - cw) // 2
+    return x + border, y + h - ch - border
+
+
+def click_control(top, control, dx=None, dy=None):
+    ox, oy = client_origin(top)
+    left, t, w, h = control["rect"]
+    x = ox + left + (w // 2 if dx is None else dx)
+    y = oy + t + (h // 2 if dy is None else dy)
+    subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], check=True)
+    time.sleep(0.3)
+
+
+def keys(*names):
+    subprocess.run(["xdotool", "key"] + list(names), check=True)
+    time.sleep(0.3)
+
+
+class ConfigDialog(harness.ParlantaTest):
+    def dialog(self, p):
+        wait_until(lambda: p.probe.find("TFShortcut") and p.probe.dump("TFShortcut")["visible"], 10, 0.1,
+                   "the Config dialog")
+        return p.probe.dump("TFShortcut")
+
+    def dialog_gone(self, p):
+        wait_until(lambda: not any(w["class"] == "TFShortcut" and w["visible"] for w in p.probe.windows()), 10,
+                   0.1, "the dialog to close")
+
+    def open_from_main(self, p):
+        p.probe.click(find_child(p.dump_main(), text="Config")["hwnd"])
+        return self.dialog(p)
+
+    def caption(self, p):
+        return p.dump_main()["text"]
+
+    def test_first_start_asks_for_shortcuts_and_saves_what_was_typed(self):
+        p = self.program()
+        p.make_folders("A/taxi")
+        p.start(wait_for_main=False)
+        box, caption, text = p.wait_message_box()
+        self.assertEqual((caption, text), ("Parlanta", "Please set a shortcut"))
+        p.dismiss(box)
+
+        d = self.dialog(p)
+        self.assertEqual(d["text"], "Config")
+        self.assertEqual(d["client"], [181, 167])
+        self.assertFalse(d["style"] & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX))
+        controls = d["children"]
+        self.assertEqual([(c["class"], *c["rect"], c["text"]) for c in controls], LAYOUT)
+        names = {c["hwnd"]: c["text"] or "edit%d" % i for i, c in enumerate(controls)}
+        self.assertEqual([names[h] for h in d["tab"]], ["edit1", "edit3", "Ok", "Send Checklistname"])
+        first, second, ok, send = controls[1], controls[3], controls[4], controls[5]
+        self.assertEqual((first["hotkey"], second["hotkey"], send["checked"]), (0, 0, 0))
+        p.screenshot("config-empty")
+
+        click_control(d, first)
+        keys("ctrl+shift+n")
+        click_control(d, second)
+        keys("ctrl+alt+x")
+        click_control(d, send, dx=6)
+        d = p.probe.dump("TFShortcut")
+        self.assertEqual(d["children"][1]["hotkey"], hotkey_value(ord("N"), HOTKEYF_SHIFT | HOTKEYF_CONTROL))
+        self.assertEqual(d["children"][3]["hotkey"], hotkey_value(ord("X"), HOTKEYF_CONTROL | HOTKEYF_ALT))
+        self.assertEqual(d["children"][5]["checked"], 1)
+        p.screenshot("config-typed")
+        self.assertIsNone(p.settings(), "nothing is written before Ok")
+
+        click_control(d, ok)
+        self.dialog_gone(p)
+        p.wait_main()
+        self.assertEqual(p.settings_text(), "[Settings]\nkey1=Shift+Ctrl+N\nkey2=Ctrl+Alt+X\nsend=1\n")
+        time.sleep(0.5)
+        self.assertEqual(p.message_boxes(), [], "asked once, and no simulator is no error")
+        self.assertEqual(self.caption(p), "Parlanta 1.2")
+
+        # The typed shortcut is the next-checklist hotkey now.
+        p.probe.pick(find_child(p.dump_main(), "ComboBox")["hwnd"], 0)
+        subprocess.run(["xdotool", "mousemove", "150", "20", "click", "1"], check=True)
+        keys("ctrl+shift+n")
+        wait_until(lambda: find_child(p.dump_main(), text="Taxi checklist"), 10, 0.2, "the checklist to start")
+        p.close()
+        self.assertEqual(p.settings()["checklist"], "0")
+
+    def test_missing_second_shortcut_asks_once_and_shows_the_first(self):
+        p = self.program()
+        p.write_settings("[Settings]\nkey1=Ctrl+Alt+F1\nsend=banana\n")
+        p.start(wait_for_main=False)
+        box, _, text = p.wait_message_box()
+        self.assertEqual(text, "Please set a shortcut")
+        p.dismiss(box)
+        d = self.dialog(p)
+        self.assertEqual(d["children"][1]["hotkey"], hotkey_value(0x70, HOTKEYF_CONTROL | HOTKEYF_ALT))
+        self.assertEqual((d["children"][3]["hotkey"], d["children"][5]["checked"]), (0, 0))
+        before = p.settings_text()
+        p.probe.post(d["hwnd"], harness.WM_CLOSE)
+        self.dialog_gone(p)
+        p.wait_main()
+        time.sleep(0.5)
+        self.assertEqual(p.message_boxes(), [])
+        self.assertEqual(p.settings_text(), before)
+        p.close()
+
+    def test_escape_and_the_close_box_leave_the_file_as_it_was(self):
+        p = self.program()
+        p.make_folders("A")
+        p.write_settings(SETTINGS)
+        before = p.settings_text()
+        p.start()
+        for way in ("escape", "close box"):
+            with self.subTest(way=way):
+                d = self.open_from_main(p)
+                edits = [c for c in d["children"] if c["class"] == "msctls_hotkey32"]
+                self.assertEqual([e["hotkey"] for e in edits],
+                                 [hotkey_value(0x78, HOTKEYF_SHIFT), hotkey_value(0x79, HOTKEYF_SHIFT)])
+                self.assertEqual(find_child(d, text="Send Checklistname")["checked"], 1)
+                click_control(d, edits[0])
+                keys("ctrl+shift+q")
+                self.assertEqual(p.probe.dump("TFShortcut")["children"][1]["hotkey"],
+                                 hotkey_value(ord("Q"), HOTKEYF_SHIFT | HOTKEYF_CONTROL))
+                if way == "escape":
+                    keys("Escape")
+                else:
+                    x, y, w, _ = d["rect"]
+                    ox, oy = client_origin(d)
+                    # The close box sits at the right end of the title bar.
+                    subprocess.run(["xdotool", "mousemove", str(x + w - (ox - x) - 9), str((y + oy) // 2),
+                                    "click", "1"], check=True)
+                self.dialog_gone(p)
+                self.assertEqual(p.settings_text(), before)
+                self.assertTrue(find_child(p.dump_main(), text="Config")["enabled"])
+        p.close()
+
+    def test_send_option_switches_the_link_and_the_caption(self):
+        p = self.program()
+        p.make_folders("A")
+        p.write_settings(SETTINGS.replace("send=1", "send=0"))
+        p.start()
+        self.assertEqual(self.caption(p), "Parlanta 1.2")
+        server = self.sim_server(p)
+
+        d = self.open_from_main(p)
+        click_control(d, find_child(d, text="Send Checklistname"), dx=6)
+        p.screenshot("config-ticked")
+        click_control(d, find_child(d, text="Ok"))
+        self.dialog_gone(p)
+        wait_until(lambda: self.caption(p) == "Parlanta 1.2 - Connected", 10, 0.2, "the connected caption")
+        self.assertEqual(p.settings()["send"], "1")
+        self.assertTrue(any(l.startswith("batch") for l in server.lines()), "the link opened")
+
+        # Ok again with the box ticked: the open link is kept and so is the caption.
+        d = self.open_from_main(p)
+        self.assertEqual(find_child(d, text="Send Checklistname")["checked"], 1)
+        p.probe.click(find_child(d, text="Ok")["hwnd"])
+        self.dialog_gone(p)
+        time.sleep(0.5)
+        self.assertEqual(self.caption(p), "Parlanta 1.2 - Connected")
+        self.assertEqual(p.message_boxes(), [])
+
+        d = self.open_from_main(p)
+        click_control(d, find_child(d, text="Send Checklistname"), dx=6)
+        click_control(d, find_child(d, text="Ok"))
+        self.dialog_gone(p)
+        wait_until(lambda: self.caption(p) == "Parlanta 1.2", 10, 0.2, "the plain caption")
+        s = p.settings()
+        self.assertEqual((s["key1"], s["key2"], s["send"]), ("Shift+F9", "Shift+F10", "0"))
+        self.assertEqual(p.message_boxes(), [])
+        p.close()
+
+
+if __name__ == "__main__":
+    harness.main()
