@@ -19,6 +19,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     form.Build();
     form.FormCreate();
     forms::Application::Run();
+    forms::Application::OnMinimize = nullptr;
     forms::Application::SetMainForm(nullptr);
     app::FormMain = nullptr;
   }
