@@ -25,7 +25,7 @@ class Decoder {
   virtual std::size_t Read(float* out, std::size_t frames) = 0;
 };
 
-// Makes the decoder that plays MP3 frames on this platform; nullptr when none.
+// Makes the codec that plays MP3 frames on this platform; nullptr when none.
 struct Mp3StreamInfo;
 using Mp3BackendFactory = std::unique_ptr<Mp3FrameDecoder> (*)(const Mp3StreamInfo& info);
 

@@ -97,7 +97,7 @@ void Mixer::Discard(std::int64_t frames) {
   written_ = std::max(audibleEnd_, written_ - frames);
 }
 
-std::int64_t Mixer::PlayedFrames() const {
+std::int64_t Mixer::PlayedFrames() {
   std::int64_t played;
   std::int64_t written;
   std::int64_t nanos;
@@ -112,10 +112,13 @@ std::int64_t Mixer::PlayedFrames() const {
     if ((before & 1u) == 0 && clockSeq_.load(std::memory_order_relaxed) == before) break;
     std::this_thread::yield();
   }
-  if (!moving) return played;
-  const std::int64_t elapsed = std::max<std::int64_t>(0, NowNanos() - nanos);
-  const std::int64_t ahead = elapsed / 1000 * Rate() / 1000000;
-  return std::min(written, played + ahead);
+  if (moving) {
+    const std::int64_t elapsed = std::max<std::int64_t>(0, NowNanos() - nanos);
+    played = std::min(written, played + elapsed / 1000 * Rate() / 1000000);
+  }
+  // A device report may land a little behind the time-based guess before it.
+  lastPlayed_ = std::max(lastPlayed_, played);
+  return lastPlayed_;
 }
 
 }  // namespace audio

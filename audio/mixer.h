@@ -30,8 +30,8 @@ class Mixer {
   bool IsAttached(const Stream* stream) const;
   void SetPaused(bool paused) { paused_.store(paused, std::memory_order_relaxed); }
   // Frames the device has played, advanced between device reports by the time
-  // passed, but never past the frames written.
-  std::int64_t PlayedFrames() const;
+  // passed, but never past the frames written and never backwards.
+  std::int64_t PlayedFrames();
   std::uint32_t Rate() const { return rate_.load(std::memory_order_relaxed); }
 
   // Mixer thread -------------------------------------------------------------
@@ -62,6 +62,8 @@ class Mixer {
   // Mixer thread only.
   std::int64_t written_ = 0;
   std::int64_t audibleEnd_ = 0;
+
+  std::int64_t lastPlayed_ = 0;  // GUI thread only
 
   // What the device last reported, written as a sequence lock.
   std::atomic<std::uint32_t> clockSeq_{0};

@@ -2,7 +2,8 @@
 // MPEG audio Layer III framing: header fields, the start of the stream (after
 // an ID3v2 tag, with the encoder's Xing/Info/VBRI frame read and skipped) and
 // a reader that hands out whole frames, stepping over junk between them.
-// Portable and free of any decoder, so it is fuzzed natively.
+// Portable and free of any decoder, so it is fuzzed natively. One thread at a
+// time.
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,6 @@
 #pragma once
 // The silent device: streams advance in real time and nothing is heard.
+// Threads as for Output; the clock runs on the output's own thread.
 
 #include <condition_variable>
 #include <cstdint>

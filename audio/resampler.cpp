@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numeric>
 
 namespace audio {
 namespace {
 
 constexpr int kPhases = 256;
+constexpr std::uint32_t kMaxExactPhases = 1024;
 constexpr std::size_t kFifoBlock = 1024;
 constexpr double kPi = 3.14159265358979323846;
 
@@ -23,7 +25,10 @@ Resampler::Resampler(std::uint32_t inRate, std::uint32_t outRate)
   // Below the lower rate's Nyquist frequency, with room for the transition band.
   const double cutoff = 0.94 * std::min(1.0, static_cast<double>(out_) / in_);
   half_ = std::clamp(static_cast<int>(std::ceil(8.0 / cutoff)), 8, 64);
-  phases_ = kPhases;
+  const std::uint32_t divisor = std::gcd(in_, out_);
+  exactPhases_ = out_ / divisor <= kMaxExactPhases;
+  phaseUnit_ = divisor;
+  phases_ = exactPhases_ ? static_cast<int>(out_ / divisor) : kPhases;
   const int taps = 2 * half_;
   table_.assign(static_cast<std::size_t>(phases_ + 1) * taps, 0.0f);
   for (int p = 0; p <= phases_; ++p) {
@@ -86,18 +91,24 @@ std::size_t Resampler::Produce(float* out, std::int64_t limit) {
   const std::uint64_t part = in_ % out_;
   std::size_t written = 0;
   while (outputs_ < limit && pos_ + half_ < fifoStart_ + static_cast<std::int64_t>(fifoFrames_)) {
-    const double exact = static_cast<double>(frac_) / out_ * phases_;
-    const int row = std::min(static_cast<int>(exact), phases_ - 1);
-    const float t = static_cast<float>(exact - row);
-    const float* a = table_.data() + static_cast<std::size_t>(row) * taps;
-    const float* b = a + taps;
-    for (int m = 0; m < taps; ++m) taps_[m] = a[m] + (b[m] - a[m]) * t;
+    const float* k;
+    if (exactPhases_) {
+      k = table_.data() + static_cast<std::size_t>(frac_ / phaseUnit_) * taps;
+    } else {
+      const double exact = static_cast<double>(frac_) / out_ * phases_;
+      const int row = std::min(static_cast<int>(exact), phases_ - 1);
+      const float t = static_cast<float>(exact - row);
+      const float* a = table_.data() + static_cast<std::size_t>(row) * taps;
+      const float* b = a + taps;
+      for (int m = 0; m < taps; ++m) taps_[m] = a[m] + (b[m] - a[m]) * t;
+      k = taps_.data();
+    }
     const float* x = fifo_.data() + (pos_ - half_ + 1 - fifoStart_) * 2;
     float left = 0.0f;
     float right = 0.0f;
     for (int m = 0; m < taps; ++m) {
-      left += x[2 * m] * taps_[m];
-      right += x[2 * m + 1] * taps_[m];
+      left += x[2 * m] * k[m];
+      right += x[2 * m + 1] * k[m];
     }
     out[2 * written] = left;
     out[2 * written + 1] = right;

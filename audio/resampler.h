@@ -1,8 +1,9 @@
 #pragma once
 // Band-limited sample-rate conversion of interleaved stereo float, streaming:
-// a windowed-sinc kernel in a table of phases, interpolated between phases,
-// with exact integer tracking of the input position (no drift over hours).
-// One thread at a time.
+// a windowed-sinc kernel in a table of phases with exact integer tracking of
+// the input position (no drift over hours). Where the two rates share a large
+// divisor (44.1 kHz to 48 kHz: 160 phases) the table holds every phase that
+// occurs; otherwise 256 phases, interpolated. One thread at a time.
 
 #include <cstddef>
 #include <cstdint>
@@ -35,6 +36,8 @@ class Resampler {
   bool passthrough_;
   int half_ = 0;   // taps each side of the output instant
   int phases_ = 0;
+  bool exactPhases_ = false;  // row = frac_ / phaseUnit_, no interpolation
+  std::uint64_t phaseUnit_ = 1;
   std::vector<float> table_;  // (phases_ + 1) rows of 2 * half_ taps
   std::vector<float> fifo_;   // stereo input frames; fifo_[0] is input index fifoStart_
   std::size_t fifoFrames_ = 0;

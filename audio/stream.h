@@ -4,9 +4,9 @@
 //
 // Threads, with fixed roles:
 //  - the GUI thread creates it, sets its gains, reads its position and length,
-//    and alone may call Fill (to fill the ring before play) or delete it, which it does only while the
-//    stream is neither registered with the decode worker nor attached to the
-//    mixer;
+//    and alone may call Fill (the first fill, before play), ReleaseResources
+//    or delete it, which it does only while the stream is neither registered
+//    with the decode worker nor attached to the mixer;
 //  - the decode worker calls Fill while the stream is registered with it;
 //  - the mixer thread calls Mix while the stream is attached to the mixer.
 // Everything the three share is atomic; the rest belongs to one side.

@@ -1,5 +1,6 @@
 #pragma once
-// Ogg Vorbis through stb_vorbis, reading the file (or memory block) as it plays.
+// Ogg Vorbis through stb_vorbis, reading the file (or memory block) as it
+// plays. One thread at a time.
 
 #include <memory>
 

@@ -154,6 +154,10 @@ class Device {
     if (SUCCEEDED(client_->GetService(__uuidof(IAudioClock), clock_.PutVoid()))) {
       if (FAILED(clock_->GetFrequency(&clockFrequency_)) || clockFrequency_ == 0) clock_.Reset();
     }
+    REFERENCE_TIME period = 0;
+    if (FAILED(client_->GetDevicePeriod(&period, nullptr)) || period <= 0) period = 100000;
+    const auto periodFrames = static_cast<UINT32>(static_cast<std::uint64_t>(period) * format_.rate / 10000000);
+    headroom_ = std::min(std::max<UINT32>(periodFrames, 1), bufferFrames_ / 2);
     mixFrames_.resize(static_cast<std::size_t>(bufferFrames_) * 2);
     mixer_.SetRate(format_.rate);
     return true;
@@ -162,22 +166,27 @@ class Device {
   std::uint32_t Rate() const { return format_.rate; }
   bool Running() const { return running_; }
 
-  // Fills the whole buffer and starts the stream.
+  // Fills the buffer and starts the stream.
   bool Begin() {
     base_ = mixer_.Written();
-    if (!Refill()) return false;
+    if (!Refill(bufferFrames_ - headroom_)) return false;
     if (FAILED(client_->Start())) return false;
     running_ = true;
     mixer_.PublishPlayed(base_, true);
     return true;
   }
 
-  // One buffer event: top the buffer up and report what has been played.
+  // One buffer event: top the buffer up, short of one period, and report what
+  // has been played. The period left free lets a stream that starts between
+  // events reach the device at once (Nudge).
   bool Service() {
-    if (!Refill()) return false;
+    if (!Refill(bufferFrames_ - headroom_)) return false;
     mixer_.PublishPlayed(Played(), true);
     return true;
   }
+
+  // A stream was played while the device runs: hand its first frames over now.
+  bool Nudge() { return Refill(bufferFrames_); }
 
   // Every frame a stream wrote has been played: stop, drop the trailing silence, rest.
   bool Quiet() { return Played() >= mixer_.AudibleEnd(); }
@@ -197,11 +206,12 @@ class Device {
   }
 
  private:
-  bool Refill() {
+  // Tops the buffer up to `fillTo` frames queued.
+  bool Refill(UINT32 fillTo) {
     UINT32 padding = 0;
     if (FAILED(client_->GetCurrentPadding(&padding))) return false;
     padding_ = padding;
-    const UINT32 frames = bufferFrames_ - std::min(padding, bufferFrames_);
+    const UINT32 frames = fillTo > padding ? fillTo - padding : 0;
     if (frames == 0) return true;
     BYTE* data = nullptr;
     if (FAILED(render_->GetBuffer(frames, &data))) return false;
@@ -230,6 +240,7 @@ class Device {
   UINT64 clockFrequency_ = 0;
   DeviceFormat format_;
   UINT32 bufferFrames_ = 0;
+  UINT32 headroom_ = 0;  // one device period
   UINT32 padding_ = 0;
   std::vector<float> mixFrames_;
   std::int64_t base_ = 0;  // timeline frame at the last start
@@ -275,7 +286,7 @@ void WasapiOutput::Run(Mixer& mixer) {
 
     // Shutdown first in every wait array: it wins over a pending buffer event.
     const HANDLE idleWaits[2] = {shutdown_.get(), wake_.get()};
-    const HANDLE runWaits[2] = {shutdown_.get(), bufferEvent.get()};
+    const HANDLE runWaits[3] = {shutdown_.get(), bufferEvent.get(), wake_.get()};
     bool failed = false;
     while (!failed) {
       if (!device.Running()) {
@@ -286,10 +297,14 @@ void WasapiOutput::Run(Mixer& mixer) {
         failed = !device.Begin();
         continue;
       }
-      const DWORD w = WaitForMultipleObjects(2, runWaits, FALSE, kEventTimeoutMs);
+      const DWORD w = WaitForMultipleObjects(3, runWaits, FALSE, kEventTimeoutMs);
       if (w == WAIT_OBJECT_0) {
         device.Abandon();
         return;
+      }
+      if (w == WAIT_OBJECT_0 + 2) {
+        failed = !device.Nudge();
+        continue;
       }
       if (w != WAIT_OBJECT_0 + 1 || !device.Service()) {
         failed = true;

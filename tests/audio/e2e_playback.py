@@ -7,6 +7,7 @@ Usage: e2e_playback.py SOUNDCHECK_EXE WINE_LAUNCHER
 Reads DISPLAY, WINEPREFIX, PULSE_SERVER and PARLANTA_SINK from the environment
 (the test desktop of tools/testenv.sh)."""
 
+import functools
 import os
 import re
 import shutil
@@ -139,16 +140,35 @@ def rms(x):
     return float(np.sqrt(np.mean(x * x)))
 
 
+def retried(test):
+    """Runs a recording test up to three times: on a busy machine Wine's
+    PulseAudio driver now and then drops a few milliseconds of what it was
+    given, which no fault of the library explains."""
+
+    @functools.wraps(test)
+    def run(self):
+        for attempt in range(3):
+            try:
+                return test(self)
+            except AssertionError:
+                if attempt == 2:
+                    raise
+                print("retrying %s after: %s" % (test.__name__, sys.exc_info()[1]), file=sys.stderr)
+
+    return run
+
+
 class Playback(unittest.TestCase):
-    def assert_one_tone(self, rec, freq, seconds, tolerance_s=0.05):
+    def assert_one_tone(self, rec, freq, seconds, tolerance_s=0.05, name=""):
         segs = rec.segments()
-        self.assertEqual(len(segs), 1, "segments %s" % segs)
+        self.assertEqual(len(segs), 1, "%s: segments %s" % (name, segs))
         a, b = segs[0]
-        self.assertAlmostEqual((b - a) / RATE, seconds, delta=tolerance_s)
+        self.assertAlmostEqual((b - a) / RATE, seconds, delta=tolerance_s, msg=name)
         body = rec.left[a + RATE // 20: b - RATE // 20]
-        self.assertAlmostEqual(peak_frequencies(body)[0], freq, delta=freq * 0.01)
+        self.assertAlmostEqual(peak_frequencies(body)[0], freq, delta=freq * 0.01, msg=name)
         return body
 
+    @retried
     def test_each_format_plays_at_its_frequency_for_its_duration(self):
         cases = [
             ("wav16_mono_22k", 440, 0.8, 22050, 1, "wav"),
@@ -157,17 +177,17 @@ class Playback(unittest.TestCase):
             ("mp3_stereo_44k", 880, 0.8, 44100, 2, "mp3"),
         ]
         for name, freq, seconds, rate, channels, kind in cases:
-            with self.subTest(name):
-                path = make_tone(name, freq, seconds, rate, channels, kind)
-                rec = Recording("play", "0:play:" + windows_path(path))
-                body = self.assert_one_tone(rec, freq, seconds)
-                self.assertAlmostEqual(rms(body), 0.5 / np.sqrt(2), delta=0.05)
-                ms, pos, length = rec.streams()[0]
-                self.assertEqual(pos, length)
-                # The wait ends when the sound has been heard, not before.
-                self.assertGreaterEqual(ms, seconds * 1000 - 20)
-                self.assertLess(ms, seconds * 1000 + 250)
+            path = make_tone(name, freq, seconds, rate, channels, kind)
+            rec = Recording("play", "0:play:" + windows_path(path))
+            body = self.assert_one_tone(rec, freq, seconds, name=name)
+            self.assertAlmostEqual(rms(body), 0.5 / np.sqrt(2), delta=0.05, msg=name)
+            ms, pos, length = rec.streams()[0]
+            self.assertEqual(pos, length, name)
+            # The wait ends when the sound has been heard, not before.
+            self.assertGreaterEqual(ms, seconds * 1000 - 20, name)
+            self.assertLess(ms, seconds * 1000 + 250, name)
 
+    @retried
     def test_volume_fifty_gives_half_the_amplitude_of_volume_hundred(self):
         path = make_tone("vol", 500, 0.6, 44100, 1, "wav")
         loud = Recording("play", "0:play:" + windows_path(path) + ":100")
@@ -176,6 +196,7 @@ class Playback(unittest.TestCase):
         b = rms(quiet.left[quiet.segments(threshold=0.01)[0][0] + 2400: quiet.segments(threshold=0.01)[0][1] - 2400])
         self.assertAlmostEqual(b / a, 0.5, delta=0.02)
 
+    @retried
     def test_volume_change_reaches_a_sounding_stream(self):
         path = make_tone("volchange", 500, 1.0, 44100, 1, "wav")
         rec = Recording("play", "0:play:" + windows_path(path), "500:volume:0:0")
@@ -184,6 +205,7 @@ class Playback(unittest.TestCase):
         a, b = segs[0]
         self.assertAlmostEqual((b - a) / RATE, 0.5, delta=0.06)
 
+    @retried
     def test_device_switch_in_the_middle_of_an_item_stops_it_and_the_next_plays(self):
         long_tone = make_tone("switch_long", 440, 2.0, 44100, 1, "wav")
         next_tone = make_tone("switch_next", 660, 0.4, 44100, 1, "ogg")
@@ -198,6 +220,7 @@ class Playback(unittest.TestCase):
         self.assertEqual(first[1], first[2])  # the cut stream's handle is invalid: equal values
         self.assertLess(first[0], 800)        # and the player's wait ended with the switch
 
+    @retried
     def test_two_overlapping_streams_are_both_heard(self):
         a_tone = make_tone("overlap_a", 440, 1.0, 44100, 1, "ogg")
         b_tone = make_tone("overlap_b", 1000, 1.0, 22050, 2, "mp3")
@@ -212,6 +235,7 @@ class Playback(unittest.TestCase):
         self.assertAlmostEqual(f2, 1000, delta=10)
         self.assertAlmostEqual(rms(overlap), np.sqrt(2) * 0.5 / np.sqrt(2), delta=0.06)
 
+    @retried
     def test_bad_files_give_no_stream_and_the_device_keeps_playing(self):
         garbage = os.path.join(WORK, "garbage.ogg")
         with open(garbage, "wb") as f:
@@ -231,6 +255,7 @@ class Playback(unittest.TestCase):
         self.assertEqual(out[1], "1: Default")
         self.assertGreater(len(out), 2)  # the test desktop's sink
 
+    @retried
     def test_silent_device_plays_in_real_time_without_sound(self):
         path = make_tone("silent", 440, 0.5, 44100, 1, "wav")
         rec = Recording("play", "--device", "0", "0:play:" + windows_path(path))

@@ -60,7 +60,8 @@ TEST_P(ResamplerRates, KeepsLengthFrequencyAndAmplitudeWhateverTheChunks) {
 INSTANTIATE_TEST_SUITE_P(Ratios, ResamplerRates,
                          ::testing::Values(RateCase{44100, 48000}, RateCase{48000, 44100}, RateCase{8000, 48000},
                                            RateCase{96000, 48000}, RateCase{22050, 44100}, RateCase{48000, 48000},
-                                           RateCase{11025, 44100}));
+                                           RateCase{11025, 44100},
+                                           RateCase{44100, 47999}));  // no common divisor: interpolated phases
 
 TEST(Resampler, ConstantInputStaysConstant) {
   audio::Resampler r(44100, 48000);

@@ -1,6 +1,9 @@
 // soundcheck: drives the sound library from the command line, for its
 // end-to-end tests and benchmarks.
 //
+// Options of every command: --device N (default 1), --freq HZ (the silent
+// device's rate, default 44100).
+//
 //   soundcheck devices
 //       Lists every device number with its description.
 //   soundcheck play [--device N] [--timeout SECONDS] EVENT...
@@ -53,8 +56,11 @@ void PumpFor(double ms) {
   }
 }
 
+// The silent device's rate (--freq); a real device mixes at its own.
+std::uint32_t gFreq = 44100;
+
 bool OpenDevice(int device) {
-  const bool init = SoundInit(device, 44100, 0, nullptr, nullptr);
+  const bool init = SoundInit(device, gFreq, 0, nullptr, nullptr);
   const bool start = SoundStart();
   return init && start;
 }
@@ -122,7 +128,7 @@ int Play(int device, double timeoutSeconds, const std::vector<Event>& events) {
       } else if (e.kind == "switch") {
         SoundStop();
         SoundFree();
-        SoundInit(std::atoi(e.args[0].c_str()), 44100, 0, nullptr, nullptr);
+        SoundInit(std::atoi(e.args[0].c_str()), gFreq, 0, nullptr, nullptr);
         SoundStart();
       }
     }
@@ -287,6 +293,8 @@ int Run(int argc, char** argv) {
   for (int i = 2; i < argc; ++i) {
     if (std::strcmp(argv[i], "--device") == 0 && i + 1 < argc) {
       device = std::atoi(argv[++i]);
+    } else if (std::strcmp(argv[i], "--freq") == 0 && i + 1 < argc) {
+      gFreq = static_cast<std::uint32_t>(std::atoi(argv[++i]));
     } else if (std::strcmp(argv[i], "--timeout") == 0 && i + 1 < argc) {
       timeout = std::atof(argv[++i]);
     } else {
