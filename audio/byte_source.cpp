@@ -116,21 +116,21 @@ std::unique_ptr<ByteSource> MemoryByteSource(const std::uint8_t* data, std::size
   return std::make_unique<MemorySection>(data, size);
 }
 
-std::unique_ptr<ByteSource> OpenByteSource(const SourceSpec& spec) {
-  if (spec.memory != nullptr) {
-    if (spec.length > SIZE_MAX || spec.offset > SIZE_MAX - spec.length) return nullptr;
-    return MemoryByteSource(spec.memory + spec.offset, static_cast<std::size_t>(spec.length));
+std::unique_ptr<ByteSource> OpenByteSource(const StreamOrigin& origin) {
+  if (origin.memory != nullptr) {
+    if (origin.length > SIZE_MAX || origin.offset > SIZE_MAX - origin.length) return nullptr;
+    return MemoryByteSource(origin.memory + origin.offset, static_cast<std::size_t>(origin.length));
   }
-  StdioFile file = StdioFile::Open(spec.path);
+  StdioFile file = StdioFile::Open(origin.path);
   if (!file) return nullptr;
   const std::int64_t onDisk = file.SizeOnDisk();
   if (onDisk < 0) return nullptr;
   const auto total = static_cast<std::uint64_t>(onDisk);
-  if (spec.offset > total) return nullptr;
-  std::uint64_t size = total - spec.offset;
-  if (spec.length != 0) size = std::min(size, spec.length);
-  if (!file.Seek(spec.offset)) return nullptr;
-  return std::make_unique<FileSection>(std::move(file), spec.offset, size);
+  if (origin.offset > total) return nullptr;
+  std::uint64_t size = total - origin.offset;
+  if (origin.length != 0) size = std::min(size, origin.length);
+  if (!file.Seek(origin.offset)) return nullptr;
+  return std::make_unique<FileSection>(std::move(file), origin.offset, size);
 }
 
 }  // namespace audio

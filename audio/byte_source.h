@@ -22,7 +22,7 @@ class ByteSource {
 };
 
 // nullptr when the file cannot be opened or the section lies outside it.
-std::unique_ptr<ByteSource> OpenByteSource(const SourceSpec& spec);
+std::unique_ptr<ByteSource> OpenByteSource(const StreamOrigin& origin);
 std::unique_ptr<ByteSource> MemoryByteSource(const std::uint8_t* data, std::size_t size);
 
 // Owner of a C stdio stream with 64-bit seeking on every platform.

@@ -31,6 +31,6 @@ using Mp3BackendFactory = std::unique_ptr<Mp3FrameDecoder> (*)(const Mp3StreamIn
 
 // Finds the format from the first bytes (never from the name) and opens the
 // matching decoder; nullptr when the source is not a stream this library plays.
-std::unique_ptr<Decoder> OpenDecoder(const SourceSpec& spec, Mp3BackendFactory mp3Backend);
+std::unique_ptr<Decoder> OpenDecoder(const StreamOrigin& origin, Mp3BackendFactory mp3Backend);
 
 }  // namespace audio

@@ -8,8 +8,8 @@
 
 namespace audio {
 
-std::unique_ptr<Decoder> OpenDecoder(const SourceSpec& spec, Mp3BackendFactory mp3Backend) {
-  std::unique_ptr<ByteSource> source = OpenByteSource(spec);
+std::unique_ptr<Decoder> OpenDecoder(const StreamOrigin& origin, Mp3BackendFactory mp3Backend) {
+  std::unique_ptr<ByteSource> source = OpenByteSource(origin);
   if (!source) return nullptr;
   std::uint8_t head[4096];
   const std::size_t got = source->Read(head, sizeof head);
@@ -17,7 +17,7 @@ std::unique_ptr<Decoder> OpenDecoder(const SourceSpec& spec, Mp3BackendFactory m
   if (LooksLikeWav(head, got)) return OpenWavDecoder(std::move(source));
   if (LooksLikeOgg(head, got)) {
     source.reset();
-    SourceSpec section = spec;
+    StreamOrigin section = origin;
     return OpenVorbisDecoder(section);
   }
   // MP3 has no magic number: anything else is tried as a frame stream.

@@ -46,8 +46,8 @@ bool Engine::Free() {
   return true;
 }
 
-std::unique_ptr<Stream> Engine::OpenStream(const SourceSpec& spec) {
-  std::unique_ptr<Decoder> decoder = OpenDecoder(spec, mp3Backend_);
+std::unique_ptr<Stream> Engine::OpenStream(const StreamOrigin& origin) {
+  std::unique_ptr<Decoder> decoder = OpenDecoder(origin, mp3Backend_);
   if (!decoder) return nullptr;
   auto stream = std::make_unique<Stream>(std::move(decoder), mixer_->Rate());
   // Ready frames before play, so that play sounds at the next device period.
@@ -55,17 +55,17 @@ std::unique_ptr<Stream> Engine::OpenStream(const SourceSpec& spec) {
   return stream;
 }
 
-std::uint32_t Engine::CreateStream(const SourceSpec& spec) {
+std::uint32_t Engine::CreateStream(const StreamOrigin& origin) {
   if (!IsInitialized()) return 0;
-  if (spec.memory == nullptr && (spec.path == nullptr || *spec.path == '\0')) return 0;
+  if (origin.memory == nullptr && (origin.path == nullptr || *origin.path == '\0')) return 0;
   Collect();
   Entry entry;
-  entry.spec = spec;
-  if (spec.memory == nullptr) {
-    entry.path = spec.path;
-    entry.spec.path = nullptr;
+  entry.origin = origin;
+  if (origin.memory == nullptr) {
+    entry.path = origin.path;
+    entry.origin.path = nullptr;
   }
-  SourceSpec open = entry.spec;
+  StreamOrigin open = entry.origin;
   if (open.memory == nullptr) open.path = entry.path.c_str();
   try {
     entry.stream = OpenStream(open);
@@ -105,7 +105,7 @@ bool Engine::Play(std::uint32_t handle, bool restart) {
   const bool ended = entry->released || stream->Heard(mixer_->PlayedFrames());
   if (ended || (restart && stream->EverMixed())) {
     // From the start again: a fresh stream from the same source.
-    SourceSpec open = entry->spec;
+    StreamOrigin open = entry->origin;
     if (open.memory == nullptr) open.path = entry->path.c_str();
     std::unique_ptr<Stream> fresh;
     try {

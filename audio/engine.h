@@ -38,7 +38,7 @@ class Engine {
   bool Free();  // ends every stream and closes the output
 
   // 0 when not initialised or when the source is not something that plays.
-  std::uint32_t CreateStream(const SourceSpec& spec);
+  std::uint32_t CreateStream(const StreamOrigin& origin);
   // rate: -1 or 0 (the stream's own rate); volume: -1 or 0..100, a linear
   // amplitude factor; pan: -1 (unchanged) or -100 (left) .. 100 (right).
   bool SetAttributes(std::uint32_t handle, int rate, int volume, int pan);
@@ -60,12 +60,12 @@ class Engine {
  private:
   struct Entry {
     std::unique_ptr<Stream> stream;
-    SourceSpec spec;
-    std::string path;  // owns spec.path for file streams
+    StreamOrigin origin;
+    std::string path;  // owns origin.path for file streams
     bool released = false;
   };
 
-  std::unique_ptr<Stream> OpenStream(const SourceSpec& spec);
+  std::unique_ptr<Stream> OpenStream(const StreamOrigin& origin);
   Entry* Find(std::uint32_t handle);
   void Retire(Entry& entry);
   // Lets go of every stream that has been heard to its end.

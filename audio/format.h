@@ -22,7 +22,7 @@ struct SourceFormat {
 
 // Where a stream's encoded bytes are: a file section (path, offset, length
 // 0 = to the end) or a caller's memory block that outlives the stream.
-struct SourceSpec {
+struct StreamOrigin {
   const char* path = nullptr;
   const std::uint8_t* memory = nullptr;
   std::uint64_t offset = 0;

@@ -131,21 +131,21 @@ bool LooksLikeOgg(const std::uint8_t* head, std::size_t size) {
   return size >= 4 && std::memcmp(head, "OggS", 4) == 0;
 }
 
-std::unique_ptr<Decoder> OpenVorbisDecoder(const SourceSpec& spec) {
+std::unique_ptr<Decoder> OpenVorbisDecoder(const StreamOrigin& origin) {
   StdioFile file;
-  std::uint64_t length = spec.length;
-  if (spec.memory != nullptr) {
-    if (spec.length > INT_MAX) return nullptr;
+  std::uint64_t length = origin.length;
+  if (origin.memory != nullptr) {
+    if (origin.length > INT_MAX) return nullptr;
   } else {
-    file = StdioFile::Open(spec.path);
+    file = StdioFile::Open(origin.path);
     const std::int64_t size = file.SizeOnDisk();
-    if (size < 0 || spec.offset > static_cast<std::uint64_t>(size)) return nullptr;
-    const std::uint64_t rest = static_cast<std::uint64_t>(size) - spec.offset;
+    if (size < 0 || origin.offset > static_cast<std::uint64_t>(size)) return nullptr;
+    const std::uint64_t rest = static_cast<std::uint64_t>(size) - origin.offset;
     if (length == 0 || length > rest) length = rest;
     if (length > UINT_MAX) return nullptr;
   }
   {
-    std::unique_ptr<ByteSource> src = OpenByteSource(spec);
+    std::unique_ptr<ByteSource> src = OpenByteSource(origin);
     if (!src || !CommentHeaderIsSound(*src)) return nullptr;
   }
   Arena arena;
@@ -155,10 +155,10 @@ std::unique_ptr<Decoder> OpenVorbisDecoder(const SourceSpec& spec) {
     arena.size = bytes;
     stb_vorbis_alloc alloc{arena.bytes.get(), bytes};
     int error = 0;
-    if (spec.memory != nullptr) {
-      v.reset(stb_vorbis_open_memory(spec.memory + spec.offset, static_cast<int>(length), &error, &alloc));
+    if (origin.memory != nullptr) {
+      v.reset(stb_vorbis_open_memory(origin.memory + origin.offset, static_cast<int>(length), &error, &alloc));
     } else {
-      if (!file.Seek(spec.offset)) return nullptr;
+      if (!file.Seek(origin.offset)) return nullptr;
       v.reset(stb_vorbis_open_file_section(file.get(), 0, &error, &alloc, static_cast<unsigned>(length)));
     }
     if (!v && error != VORBIS_outofmem) return nullptr;

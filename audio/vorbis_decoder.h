@@ -9,6 +9,6 @@
 namespace audio {
 
 bool LooksLikeOgg(const std::uint8_t* head, std::size_t size);
-std::unique_ptr<Decoder> OpenVorbisDecoder(const SourceSpec& spec);
+std::unique_ptr<Decoder> OpenVorbisDecoder(const StreamOrigin& origin);
 
 }  // namespace audio

@@ -61,16 +61,16 @@ bool SoundFree() { return TheLibrary().engine.Free(); }
 std::uint32_t SoundStreamCreateFile(bool fromMemory, const char* path, std::uint64_t offset, std::uint64_t length,
                                     std::uint32_t /*flags*/) {
   if (path == nullptr) return 0;
-  audio::SourceSpec spec;
+  audio::StreamOrigin origin;
   if (fromMemory) {
-    spec.memory = reinterpret_cast<const std::uint8_t*>(path);
+    origin.memory = reinterpret_cast<const std::uint8_t*>(path);
   } else {
-    spec.path = path;
+    origin.path = path;
   }
-  spec.offset = offset;
-  spec.length = length;
+  origin.offset = offset;
+  origin.length = length;
   try {
-    return TheLibrary().engine.CreateStream(spec);
+    return TheLibrary().engine.CreateStream(origin);
   } catch (...) {
     return 0;
   }

@@ -24,10 +24,10 @@ int main(int argc, char** argv) {
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   const std::size_t before = __sanitizer_get_current_allocated_bytes();
   std::size_t peak = before;
-  audio::SourceSpec spec;
-  spec.path = argv[1];
+  audio::StreamOrigin origin;
+  origin.path = argv[1];
   const auto t0 = std::chrono::steady_clock::now();
-  const std::uint32_t h = engine.CreateStream(spec);
+  const std::uint32_t h = engine.CreateStream(origin);
   const double createMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   if (h == 0) {
     std::fprintf(stderr, "cannot open %s\n", argv[1]);

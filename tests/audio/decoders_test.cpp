@@ -26,10 +26,10 @@ std::vector<float> DecodeAll(audio::Decoder& d, std::size_t cap = 1 << 24) {
 }
 
 std::unique_ptr<audio::Decoder> OpenMemory(const std::vector<std::uint8_t>& bytes, audio::Mp3BackendFactory mp3 = nullptr) {
-  audio::SourceSpec spec;
-  spec.memory = bytes.data();
-  spec.length = bytes.size();
-  return audio::OpenDecoder(spec, mp3);
+  audio::StreamOrigin origin;
+  origin.memory = bytes.data();
+  origin.length = bytes.size();
+  return audio::OpenDecoder(origin, mp3);
 }
 
 struct WavCase {
@@ -133,23 +133,23 @@ TEST(WavDecoder, BadHeadersGiveNoDecoderAndShortDataPlaysWhatIsThere) {
 TEST(DecoderFactory, FindsTheFormatFromTheContentNotTheName) {
   const auto wav = MakeWav(Sine(440, 8000, 100, 1), 16, 1, 8000);
   audio_test::TempFile misnamed("really_wav.mp3", wav);
-  audio::SourceSpec spec;
-  spec.path = misnamed.path();
-  auto d = audio::OpenDecoder(spec, nullptr);
+  audio::StreamOrigin origin;
+  origin.path = misnamed.path();
+  auto d = audio::OpenDecoder(origin, nullptr);
   ASSERT_TRUE(d);
   EXPECT_EQ(d->LengthFrames(), 100);
 
   audio_test::TempFile ogg("really_ogg.wav", audio_test::ReadFile(audio_test::DataPath("tone440_mono.ogg")));
-  spec.path = ogg.path();
-  d = audio::OpenDecoder(spec, nullptr);
+  origin.path = ogg.path();
+  d = audio::OpenDecoder(origin, nullptr);
   ASSERT_TRUE(d);
   EXPECT_EQ(d->Format().rate, 22050u);
 
   audio_test::TempFile text("notes.ogg", std::vector<std::uint8_t>(5000, 'x'));
-  spec.path = text.path();
-  EXPECT_FALSE(audio::OpenDecoder(spec, nullptr));
-  spec.path = "/nonexistent/0.ogg";
-  EXPECT_FALSE(audio::OpenDecoder(spec, nullptr));
+  origin.path = text.path();
+  EXPECT_FALSE(audio::OpenDecoder(origin, nullptr));
+  origin.path = "/nonexistent/0.ogg";
+  EXPECT_FALSE(audio::OpenDecoder(origin, nullptr));
 }
 
 TEST(DecoderFactory, FileSectionPlaysOnlyThatSection) {
@@ -158,11 +158,11 @@ TEST(DecoderFactory, FileSectionPlaysOnlyThatSection) {
   padded.insert(padded.end(), wav.begin(), wav.end());
   padded.insert(padded.end(), 1000, 0x55);
   audio_test::TempFile f("section.bin", padded);
-  audio::SourceSpec spec;
-  spec.path = f.path();
-  spec.offset = 37;
-  spec.length = wav.size();
-  auto d = audio::OpenDecoder(spec, nullptr);
+  audio::StreamOrigin origin;
+  origin.path = f.path();
+  origin.offset = 37;
+  origin.length = wav.size();
+  auto d = audio::OpenDecoder(origin, nullptr);
   ASSERT_TRUE(d);
   EXPECT_EQ(DecodeAll(*d).size(), 100u);
 }

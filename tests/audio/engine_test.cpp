@@ -33,10 +33,10 @@ class EngineTest : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(engine.Init(std::make_unique<ManualOutput>(&mixer))); }
 
   std::uint32_t CreateFromMemory(const std::vector<std::uint8_t>& bytes) {
-    audio::SourceSpec spec;
-    spec.memory = bytes.data();
-    spec.length = bytes.size();
-    return engine.CreateStream(spec);
+    audio::StreamOrigin origin;
+    origin.memory = bytes.data();
+    origin.length = bytes.size();
+    return engine.CreateStream(origin);
   }
   // Renders `frames` and reports all of them played (or `played` of them).
   std::vector<float> Render(std::size_t frames, std::int64_t unplayed = 0) {
@@ -65,9 +65,9 @@ TEST_F(EngineTest, InvalidHandlesReportEqualPositionAndLength) {
     EXPECT_FALSE(engine.SetAttributes(h, -1, 50, -1));
     EXPECT_FALSE(engine.FreeStream(h));
   }
-  audio::SourceSpec spec;
-  spec.path = "/nonexistent/file.wav";
-  EXPECT_EQ(engine.CreateStream(spec), 0u);
+  audio::StreamOrigin origin;
+  origin.path = "/nonexistent/file.wav";
+  EXPECT_EQ(engine.CreateStream(origin), 0u);
 }
 
 TEST_F(EngineTest, PositionReachesLengthOnlyWhenTheDeviceHasPlayedTheLastFrame) {
@@ -226,8 +226,8 @@ TEST(EngineThreads, GuiCallsRaceWithMixerAndDecoderWithoutHarm) {
   ASSERT_TRUE(engine.Init(std::make_unique<audio::NullOutput>(48000)));
   const auto shortWav = MakeWav(Sine(440, 22050, 2205, 1), 16, 1, 22050);     // 100 ms
   const auto longWav = MakeWav(Sine(300, 44100, 44100, 2), 16, 2, 44100);     // 1 s
-  audio::SourceSpec s1{nullptr, shortWav.data(), 0, shortWav.size()};
-  audio::SourceSpec s2{nullptr, longWav.data(), 0, longWav.size()};
+  audio::StreamOrigin s1{nullptr, shortWav.data(), 0, shortWav.size()};
+  audio::StreamOrigin s2{nullptr, longWav.data(), 0, longWav.size()};
   std::vector<std::uint32_t> handles;
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(700);
   int round = 0;
@@ -267,8 +267,8 @@ TEST(EngineThreads, SilentDeviceTakesRealTimeToPlayAStream) {
   audio::Engine engine(nullptr);
   ASSERT_TRUE(engine.Init(std::make_unique<audio::NullOutput>(44100)));
   const auto wav = MakeWav(Sine(440, 44100, 8820, 1), 16, 1, 44100);  // 200 ms
-  audio::SourceSpec spec{nullptr, wav.data(), 0, wav.size()};
-  const std::uint32_t h = engine.CreateStream(spec);
+  audio::StreamOrigin origin{nullptr, wav.data(), 0, wav.size()};
+  const std::uint32_t h = engine.CreateStream(origin);
   const auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(engine.Play(h, true));
   while (engine.Position(h) < engine.Length(h) && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {

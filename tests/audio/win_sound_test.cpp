@@ -13,9 +13,9 @@
 namespace {
 
 std::vector<float> DecodeFile(const std::string& path, audio::SourceFormat* format) {
-  audio::SourceSpec spec;
-  spec.path = path.c_str();
-  auto d = audio::OpenDecoder(spec, audio::win::MakeAcmMp3Decoder);
+  audio::StreamOrigin origin;
+  origin.path = path.c_str();
+  auto d = audio::OpenDecoder(origin, audio::win::MakeAcmMp3Decoder);
   std::vector<float> out;
   if (!d) return out;
   *format = d->Format();
@@ -50,10 +50,10 @@ TEST(AcmMp3, CutAndDamagedFilesPlayWhatDecodes) {
   std::vector<std::uint8_t> damaged = bytes;
   for (std::size_t i = 1000; i < damaged.size(); i += 97) damaged[i] ^= 0xA5;
   for (const auto& image : {std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 2500), damaged}) {
-    audio::SourceSpec spec;
-    spec.memory = image.data();
-    spec.length = image.size();
-    auto d = audio::OpenDecoder(spec, audio::win::MakeAcmMp3Decoder);
+    audio::StreamOrigin origin;
+    origin.memory = image.data();
+    origin.length = image.size();
+    auto d = audio::OpenDecoder(origin, audio::win::MakeAcmMp3Decoder);
     ASSERT_TRUE(d);
     std::vector<float> buf(4096 * 2);
     std::size_t total = 0, n;

@@ -228,9 +228,9 @@ int Decode(const char* file, int repeat, const char* dumpPath) {
   const auto t0 = Clock::now();
   std::vector<float> buf(4096 * 2);
   for (int i = 0; i < repeat; ++i) {
-    audio::SourceSpec spec;
-    spec.path = file;
-    auto d = audio::OpenDecoder(spec, audio::win::MakeAcmMp3Decoder);
+    audio::StreamOrigin origin;
+    origin.path = file;
+    auto d = audio::OpenDecoder(origin, audio::win::MakeAcmMp3Decoder);
     if (!d) {
       std::printf("cannot decode %s\n", file);
       return 1;

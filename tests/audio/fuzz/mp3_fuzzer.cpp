@@ -43,10 +43,10 @@ std::unique_ptr<audio::Mp3FrameDecoder> MakeCodec(const audio::Mp3StreamInfo& in
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  audio::SourceSpec spec;
-  spec.memory = data;
-  spec.length = size;
-  auto decoder = audio::OpenDecoder(spec, MakeCodec);
+  audio::StreamOrigin origin;
+  origin.memory = data;
+  origin.length = size;
+  auto decoder = audio::OpenDecoder(origin, MakeCodec);
   if (!decoder) return 0;
   std::vector<float> out(2 * 4096);
   std::int64_t frames = 0;

@@ -7,10 +7,10 @@
 #include "audio/decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  audio::SourceSpec spec;
-  spec.memory = data;
-  spec.length = size;
-  auto decoder = audio::OpenDecoder(spec, nullptr);
+  audio::StreamOrigin origin;
+  origin.memory = data;
+  origin.length = size;
+  auto decoder = audio::OpenDecoder(origin, nullptr);
   if (!decoder) return 0;
   std::vector<float> out(2 * 4096);
   // Bounded like a run: corrupt pages may decode to a great many frames.
