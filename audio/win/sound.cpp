@@ -2,6 +2,8 @@
 
 #include "audio/sound.h"
 
+#include <cstdlib>
+
 #include "audio/engine.h"
 #include "audio/null_output.h"
 #include "audio/win/acm_mp3.h"
@@ -18,10 +20,25 @@ struct Library {
   audio::win::DeviceList devices;
 };
 
-// Built on first use; it ends with the process, like the program's own use of it.
+void CloseAtExit();
+
+// Built on first use and never destroyed: the program does not free the
+// library at exit. Its threads are still stopped at exit (CloseAtExit), before
+// the system unloads the audio modules they are calling into.
 Library& TheLibrary() {
-  static Library* library = new Library();
+  static Library* library = [] {
+    auto* lib = new Library();
+    std::atexit(CloseAtExit);
+    return lib;
+  }();
   return *library;
+}
+
+void CloseAtExit() {
+  try {
+    TheLibrary().engine.Free();
+  } catch (...) {
+  }
 }
 
 }  // namespace
