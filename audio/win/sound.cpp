@@ -34,6 +34,16 @@ Library& TheLibrary() {
   return *library;
 }
 
+// The operations are called from window procedures: nothing may leave them.
+template <typename Result, typename Call>
+Result Guarded(Result onFailure, Call call) {
+  try {
+    return call();
+  } catch (...) {
+    return onFailure;
+  }
+}
+
 void CloseAtExit() {
   try {
     TheLibrary().engine.Free();
@@ -46,11 +56,7 @@ void CloseAtExit() {
 audio::Engine& audio::win::SoundEngine() { return TheLibrary().engine; }
 
 const char* SoundGetDeviceDescription(std::uint32_t device) {
-  try {
-    return TheLibrary().devices.Description(device);
-  } catch (...) {
-    return nullptr;
-  }
+  return Guarded<const char*>(nullptr, [&] { return TheLibrary().devices.Description(device); });
 }
 
 bool SoundInit(int device, std::uint32_t freq, std::uint32_t /*flags*/, HWND /*window*/, const GUID* /*clsid*/) {
@@ -71,9 +77,15 @@ bool SoundInit(int device, std::uint32_t freq, std::uint32_t /*flags*/, HWND /*w
   }
 }
 
-bool SoundStart() { return TheLibrary().engine.Start(); }
-bool SoundStop() { return TheLibrary().engine.Stop(); }
-bool SoundFree() { return TheLibrary().engine.Free(); }
+bool SoundStart() {
+  return Guarded(false, [] { return TheLibrary().engine.Start(); });
+}
+bool SoundStop() {
+  return Guarded(false, [] { return TheLibrary().engine.Stop(); });
+}
+bool SoundFree() {
+  return Guarded(false, [] { return TheLibrary().engine.Free(); });
+}
 
 std::uint32_t SoundStreamCreateFile(bool fromMemory, const char* path, std::uint64_t offset, std::uint64_t length,
                                     std::uint32_t /*flags*/) {
@@ -94,17 +106,19 @@ std::uint32_t SoundStreamCreateFile(bool fromMemory, const char* path, std::uint
 }
 
 bool SoundChannelSetAttributes(std::uint32_t stream, int rate, int volume, int pan) {
-  return TheLibrary().engine.SetAttributes(stream, rate, volume, pan);
+  return Guarded(false, [&] { return TheLibrary().engine.SetAttributes(stream, rate, volume, pan); });
 }
 
 bool SoundChannelPlay(std::uint32_t stream, bool restart) {
-  try {
-    return TheLibrary().engine.Play(stream, restart);
-  } catch (...) {
-    return false;
-  }
+  return Guarded(false, [&] { return TheLibrary().engine.Play(stream, restart); });
 }
 
-std::int64_t SoundChannelGetPosition(std::uint32_t stream) { return TheLibrary().engine.Position(stream); }
-std::int64_t SoundChannelGetLength(std::uint32_t stream) { return TheLibrary().engine.Length(stream); }
-bool SoundStreamFree(std::uint32_t stream) { return TheLibrary().engine.FreeStream(stream); }
+std::int64_t SoundChannelGetPosition(std::uint32_t stream) {
+  return Guarded(audio::kNoStreamPosition, [&] { return TheLibrary().engine.Position(stream); });
+}
+std::int64_t SoundChannelGetLength(std::uint32_t stream) {
+  return Guarded(audio::kNoStreamPosition, [&] { return TheLibrary().engine.Length(stream); });
+}
+bool SoundStreamFree(std::uint32_t stream) {
+  return Guarded(false, [&] { return TheLibrary().engine.FreeStream(stream); });
+}
