@@ -254,6 +254,12 @@ class Playback(unittest.TestCase):
         self.assertEqual(out[0], "0: No sound")
         self.assertEqual(out[1], "1: Default")
         self.assertGreater(len(out), 2)  # the test desktop's sink
+        # Past the last device nothing opens; streams are 0 and waits end at once.
+        code, text = run_soundcheck(["play", "--device", str(len(out)), "0:play:" + windows_path(make_tone(
+            "nodevice", 440, 0.3, 44100, 1, "wav"))])
+        self.assertEqual(code, 0)
+        self.assertIn("did not open", text)
+        self.assertRegex(text, r"handle=0 played_ms=[0-9.]+ position=-1 length=-1")
 
     @retried
     def test_silent_device_plays_in_real_time_without_sound(self):
