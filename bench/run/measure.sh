@@ -3,7 +3,7 @@
 # alone cannot see: the CPU that the wineserver spends on the waiting
 # checklist's message processing. Uses the running test desktop when
 # PARLANTA_TESTENV is set, else starts its own.
-#   bench/run/measure.sh [build root]      (default /work/main/build)
+#   bench/run/measure.sh [build root]      (default: build/ of this checkout)
 set -euo pipefail
 top="$(cd "$(dirname "$0")/../.." && pwd)"
 root="${1:-${PARLANTA_BUILD_ROOT:-$top/build}}"
