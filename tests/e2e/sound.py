@@ -49,6 +49,10 @@ class Recorder:
             if os.path.exists(self.path) and os.path.getsize(self.path) > 44 + 19200:
                 break
             time.sleep(0.02)
+        # A monitor recording that has just connected misses what the sink
+        # plays in its first second (measured: up to 1.3 s of a tone started
+        # at once was absent, while the same tone started later was whole).
+        time.sleep(1.5)
         self.started = time.monotonic()
         return self
 

@@ -13,7 +13,7 @@ from harness import find_child, wait_until
 NEXT_CHECKLIST = "shift+F9"
 NEXT_ITEM = "shift+F10"
 GAP = 0.75  # seconds between presses: every tone (0.3 s) has played out
-OUTPUT_SETTLES = 3.0
+OUTPUT_SETTLES = 0.3
 
 
 def press(*keys, delay_ms=None):
@@ -32,8 +32,6 @@ class ChecklistRun(harness.ParlantaTest):
         p.start()
         # Keys reach Wine only while one of its windows has the X focus.
         subprocess.run(["xdotool", "mousemove", "150", "20", "click", "1"], check=True)
-        # Wine's sound output takes a moment after the program opened it before
-        # anything written to it is heard.
         time.sleep(OUTPUT_SETTLES)
 
     def tones(self, p, *items):
