@@ -29,6 +29,7 @@ if [ -n "${DISPLAY:-}" ]; then
 fi
 
 echo "No display: starting a virtual one."
+trap testenv_stop EXIT
 PARLANTA_KEEP_PREFIX=1 testenv_start "$top/build/run-desktop"
 cd "$app"
 "$PARLANTA_WINE32" Parlanta.exe >/dev/null 2>&1 </dev/null &
