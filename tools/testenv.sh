@@ -97,6 +97,10 @@ testenv_stop() {
   "$PARLANTA_WINESERVER" -k >/dev/null 2>&1 </dev/null || true
   if [ -n "${PULSE_RUNTIME_PATH:-}" ]; then
     pulseaudio --kill >/dev/null 2>&1 || true
+    # A daemon that did not take the request: end it by its pid file.
+    if [ -f "$PULSE_RUNTIME_PATH/pid" ]; then
+      kill "$(cat "$PULSE_RUNTIME_PATH/pid")" 2>/dev/null || true
+    fi
   fi
   if [ -f "$PARLANTA_TESTENV/xvfb.pid" ]; then
     kill "$(cat "$PARLANTA_TESTENV/xvfb.pid")" 2>/dev/null || true
