@@ -69,10 +69,15 @@ testenv_start() {
   export WINEPREFIX="$PARLANTA_TESTENV/wineprefix"
   export WINEDEBUG=-all
   export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-  "$PARLANTA_WINESERVER" -p >/dev/null 2>&1 </dev/null || true
+  # A kept prefix may still have a server of an earlier run that was killed:
+  # end it, so that the one wineboot starts is the only one.
+  "$PARLANTA_WINESERVER" -k >/dev/null 2>&1 </dev/null || true
   "$PARLANTA_WINE64" wineboot -i >/dev/null 2>&1 </dev/null || true
   testenv_wine_desktop
-  "$PARLANTA_WINESERVER" -w >/dev/null 2>&1 </dev/null || true
+  # That server ends by itself a moment after its last program, with the
+  # registry written; only then is a persistent one started. (Started before,
+  # a persistent server would make this wait last for ever.)
+  timeout 120 "$PARLANTA_WINESERVER" -w >/dev/null 2>&1 </dev/null || true
   "$PARLANTA_WINESERVER" -p >/dev/null 2>&1 </dev/null || true
   # The first programs of a fresh server start Wine's service processes, which
   # keep the standard handles they inherit: let them inherit /dev/null here,
@@ -97,10 +102,11 @@ testenv_stop() {
   "$PARLANTA_WINESERVER" -k >/dev/null 2>&1 </dev/null || true
   if [ -n "${PULSE_RUNTIME_PATH:-}" ]; then
     pulseaudio --kill >/dev/null 2>&1 || true
-    # A daemon that did not take the request: end it by its pid file.
-    if [ -f "$PULSE_RUNTIME_PATH/pid" ]; then
-      kill "$(cat "$PULSE_RUNTIME_PATH/pid")" 2>/dev/null || true
-    fi
+    # A daemon that did not take the request: end it by its pid file (which a
+    # daemon that did may remove at any moment).
+    local pulse_pid
+    pulse_pid="$(cat "$PULSE_RUNTIME_PATH/pid" 2>/dev/null || true)"
+    [ -n "$pulse_pid" ] && kill "$pulse_pid" 2>/dev/null || true
   fi
   if [ -f "$PARLANTA_TESTENV/xvfb.pid" ]; then
     kill "$(cat "$PARLANTA_TESTENV/xvfb.pid")" 2>/dev/null || true
