@@ -13,7 +13,13 @@ BOOL CALLBACK CollectOtherMainWindow(HWND hwnd, LPARAM param) {
   if (GetClassNameA(hwnd, name, sizeof(name)) > 0 && lstrcmpA(name, kMainWindowClass) == 0) {
     DWORD process = 0;
     GetWindowThreadProcessId(hwnd, &process);
-    if (process != GetCurrentProcessId()) reinterpret_cast<std::vector<HWND>*>(param)->push_back(hwnd);
+    if (process != GetCurrentProcessId()) {
+      try {
+        reinterpret_cast<std::vector<HWND>*>(param)->push_back(hwnd);
+      } catch (...) {
+        return FALSE;  // out of memory: hand over to the windows found so far
+      }
+    }
   }
   return TRUE;
 }

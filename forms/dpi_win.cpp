@@ -28,12 +28,24 @@ AdjustWindowRectExForDpiFunction AdjustWindowRectExForDpiIfPresent() {
   return function;
 }
 
+// The screen's device context for as long as it is asked.
+class ScreenDc {
+ public:
+  ScreenDc() : dc_(GetDC(nullptr)) {}
+  ~ScreenDc() {
+    if (dc_) ReleaseDC(nullptr, dc_);
+  }
+  ScreenDc(const ScreenDc&) = delete;
+  ScreenDc& operator=(const ScreenDc&) = delete;
+  HDC get() const { return dc_; }
+
+ private:
+  HDC dc_;
+};
+
 int SystemDpi() {
-  HDC screen = GetDC(nullptr);
-  if (!screen) return 0;
-  const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
-  ReleaseDC(nullptr, screen);
-  return dpi;
+  const ScreenDc screen;
+  return screen.get() ? GetDeviceCaps(screen.get(), LOGPIXELSX) : 0;
 }
 
 }  // namespace

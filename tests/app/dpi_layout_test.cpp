@@ -83,9 +83,13 @@ SIZE TextExtent(HWND hwnd, const std::string& text) {
 }
 
 BOOL CALLBACK CollectControl(HWND hwnd, LPARAM param) {
-  if (auto* control = dynamic_cast<forms::Control*>(forms::Window::FromHandle(hwnd)))
-    reinterpret_cast<std::vector<forms::Control*>*>(param)->push_back(control);
-  return TRUE;
+  try {
+    if (auto* control = dynamic_cast<forms::Control*>(forms::Window::FromHandle(hwnd)))
+      reinterpret_cast<std::vector<forms::Control*>*>(param)->push_back(control);
+    return TRUE;
+  } catch (...) {
+    return FALSE;
+  }
 }
 
 std::vector<forms::Control*> ControlsOf(const forms::Form& form) {

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -62,13 +64,13 @@ TEST_F(ProgramVersion, NamesTheProgramAndTheProjectsVersion) {
 }
 
 TEST(ProgramManifest, AsksForWhatTheProgramNeeds) {
-  HMODULE program = LoadLibraryExA(ProgramPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  const std::unique_ptr<std::remove_pointer_t<HMODULE>, decltype(&FreeLibrary)> program(
+      LoadLibraryExA(ProgramPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE), &FreeLibrary);
   ASSERT_NE(program, nullptr);
-  HRSRC found = FindResourceA(program, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24));  // RT_MANIFEST
+  HRSRC found = FindResourceA(program.get(), MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24));  // RT_MANIFEST
   ASSERT_NE(found, nullptr) << "no manifest";
-  const char* bytes = static_cast<const char*>(LockResource(LoadResource(program, found)));
-  const std::string manifest(bytes, SizeofResource(program, found));
-  FreeLibrary(program);
+  const char* bytes = static_cast<const char*>(LockResource(LoadResource(program.get(), found)));
+  const std::string manifest(bytes, SizeofResource(program.get(), found));
 
   const char* wanted[] = {
       R"(level="asInvoker")",
