@@ -136,7 +136,7 @@ def sample_tree(work):
 
 
 def write_zip(out, entries, date):
-    """entries: {name: bytes}. Sorted names, one time, no system-specific
+    """entries: {name: bytes}. Sorted names, one time, none of the packing system's
     attributes, deflated at a fixed level."""
     stamp = time.gmtime(max(date, 315532800))[:6]  # a zip's times begin in 1980
     tmp = out + ".tmp"
