@@ -1,12 +1,31 @@
-// Program entry: the application object, the main window, the message loop.
+// Program entry: one Parlanta per session, the application object, the main
+// window, the message loop.
 
 #include <windows.h>
 
 #include "app/main_form.h"
+#include "app/single_instance.h"
 #include "forms/application.h"
 #include "run/timer_resolution.h"
 
+namespace {
+
+// How long a second start looks for the running program's window: that
+// program may be starting at this moment.
+constexpr DWORD kFindRunningWindowMilliseconds = 5000;
+
+}  // namespace
+
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  // Before anything else: a second start must leave no trace (no window, no
+  // hotkey, no icon, no settings.ini access).
+  app::InstanceLock instanceLock;
+  if (instanceLock.Role() == app::InstanceRole::Second) {
+    instanceLock.Release();
+    app::ActivateRunningInstance(kFindRunningWindowMilliseconds);
+    return 0;
+  }
+
   // A waiting pass of the checklist run is a 1 ms sleep; the system's default
   // timer would make it 15.6 ms.
   const run::TimerResolution oneMillisecondTimer;
@@ -17,6 +36,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     app::FormMain = &form;
     forms::Application::SetMainForm(&form);
     form.Build();
+    app::AcceptActivateMessage(form.Handle());
+    // A program whose window has closed may still be playing out an item: a
+    // new start must not be taken for a second one meanwhile.
+    form.OnShutDown = [&instanceLock] { instanceLock.Release(); };
     form.FormCreate();
     forms::Application::Run();
     forms::Application::OnMinimize = nullptr;

@@ -1,9 +1,11 @@
 #include "app/main_form.h"
 
 #include <exception>
+#include <utility>
 
 #include "app/form_links.h"
 #include "app/settings.h"
+#include "app/single_instance.h"
 #include "app/tray.h"
 #include "audio/sound.h"
 #include "catalogue/folders.h"
@@ -26,6 +28,17 @@ constexpr int kStartUpDevice = 1;
 std::string FolderOf(const std::string& path) {
   const auto slash = path.find_last_of("\\/");
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// A visible, enabled top-level window of this thread other than the main
+// window: the modal dialog or message box the user has to answer first.
+BOOL CALLBACK FindOpenDialog(HWND hwnd, LPARAM param) {
+  auto* found = reinterpret_cast<std::pair<HWND, HWND>*>(param);  // main window, result
+  if (hwnd == found->first || !IsWindowVisible(hwnd) || !IsWindowEnabled(hwnd)) return TRUE;
+  if (GetWindowLongPtrA(hwnd, GWL_EXSTYLE) & (WS_EX_TOOLWINDOW | WS_EX_TOPMOST)) return TRUE;  // tooltips
+  if (!(GetWindowLongPtrA(hwnd, GWL_STYLE) & WS_CAPTION)) return TRUE;
+  found->second = hwnd;
+  return FALSE;
 }
 
 }  // namespace
@@ -226,6 +239,20 @@ void TFormMain::TrayIconNotify(LPARAM lParam) {
 
 void TFormMain::ApplicationEvents1Minimize() { MinimizeToTray(Handle()); }
 
+void TFormMain::ComeToFront() {
+  if (closed_) return;
+  // Hidden while running means in the tray (at start-up, before the window
+  // first shows, the restore finds no icon and shows nothing).
+  if (!Visible()) RestoreFromTray(Handle());
+  HWND front = Handle();
+  if (!Visible() || !IsWindowEnabled(Handle())) {
+    std::pair<HWND, HWND> found{Handle(), nullptr};
+    EnumThreadWindows(GetCurrentThreadId(), &FindOpenDialog, reinterpret_cast<LPARAM>(&found));
+    front = found.second ? found.second : (Visible() ? Handle() : nullptr);
+  }
+  if (front) SetForegroundWindow(front);
+}
+
 void TFormMain::FormClose() {
   const SettingsFile settings(appDir_);
   // A file that cannot be written must not keep the program open: the user is
@@ -250,6 +277,7 @@ void TFormMain::OnCloseRequest() {
   if (closed_) return;
   closed_ = true;
   FormClose();
+  if (OnShutDown) OnShutDown();
   // The window goes at once; a checklist item that is sounding plays out
   // beneath it before the program ends.
   Hide();
@@ -264,6 +292,10 @@ LRESULT TFormMain::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       TrayIconNotify(lParam);
       return 0;
     default:
+      if (msg != 0 && msg == ActivateMessage()) {
+        ComeToFront();
+        return 0;
+      }
       return Form::HandleMessage(msg, wParam, lParam);
   }
 }

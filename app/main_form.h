@@ -3,6 +3,7 @@
 // shut-down sequence (FormClose), and the handlers of its controls. GUI thread only.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -66,6 +67,14 @@ class TFormMain : public forms::Form {
   // The tray icon's callback message (0x0401) and the application's minimise event.
   void TrayIconNotify(LPARAM lParam);
   void ApplicationEvents1Minimize();
+  // Another start of Parlanta asks for this one: back from the tray and to
+  // the front, or to the dialog or box that is open. Nothing once the window
+  // has closed.
+  void ComeToFront();
+
+  // Runs once the window has closed and shut-down has run, while the program
+  // may still be ending.
+  std::function<void()> OnShutDown;
 
  protected:
   LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;

@@ -22,9 +22,8 @@ void TFChecklists::Build(HWND owner) {
   layout.fontHeight = -11;
   Create(layout, owner);
 
-  RECT client{};
-  GetClientRect(Handle(), &client);
-  TreeView1.Create(*this, *this, {0, 0, client.right, client.bottom});
+  TreeView1.Create(*this, *this, {});
+  FillClientArea(TreeView1);
   TreeView1.SetIndent(19);
   TreeView1.OnClick = [this] { TreeView1Click(); };
 }
@@ -65,12 +64,6 @@ void TFChecklists::TreeView1Click() {
 
 void TFChecklists::FormKeyPress(char key) {
   if (key == 27) Hide();
-}
-
-LRESULT TFChecklists::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_SIZE && TreeView1.Alive())
-    MoveWindow(TreeView1.Handle(), 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
-  return Form::HandleMessage(msg, wParam, lParam);
 }
 
 }  // namespace catalogue

@@ -54,9 +54,6 @@ class TFChecklists : public forms::Form {
 
   forms::TreeView TreeView1;
 
- protected:
-  LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
-
  private:
   std::unique_ptr<BrowserTarget> target_;
 };

@@ -7,7 +7,17 @@ void TreeView::Create(Window& parent, Form& form, const Place& place) {
                 WS_EX_CLIENTEDGE, place, "");
 }
 
-void TreeView::SetIndent(int pixels) { SendMessageA(Handle(), TVM_SETINDENT, static_cast<WPARAM>(pixels), 0); }
+void TreeView::SetIndent(int pixels) {
+  designIndent_ = pixels;
+  const int dpi = OwnerForm() ? OwnerForm()->Dpi() : kDesignDpi;
+  SendMessageA(Handle(), TVM_SETINDENT, static_cast<WPARAM>(ScaleForDpi(pixels, dpi)), 0);
+}
+
+void TreeView::ApplyDpi(int dpi) {
+  Control::ApplyDpi(dpi);
+  if (designIndent_ > 0)
+    SendMessageA(Handle(), TVM_SETINDENT, static_cast<WPARAM>(ScaleForDpi(designIndent_, dpi)), 0);
+}
 
 TreeView::Item TreeView::Add(Item parent, const std::string& text, LPARAM data) {
   TVINSERTSTRUCTA insert{};

@@ -17,6 +17,7 @@ class TreeView : public Control {
   using Item = HTREEITEM;
 
   void Create(Window& parent, Form& form, const Place& place);
+  // The indent of a level, in design pixels.
   void SetIndent(int pixels);
 
   // Appends a node as the last child of parent (null: a top-level node),
@@ -37,8 +38,12 @@ class TreeView : public Control {
   std::function<void()> OnClick;
   LRESULT Notify(UINT code, LPARAM lParam) override;
 
+ protected:
+  void ApplyDpi(int dpi) override;
+
  private:
   Item HitItem(POINT screenPoint) const;
+  int designIndent_ = 0;  // 0: the control's own
 };
 
 }  // namespace forms

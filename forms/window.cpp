@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "forms/application.h"
+#include "forms/dpi_win.h"
 #include "forms/errors.h"
 
 namespace forms {
@@ -13,6 +14,14 @@ namespace {
 
 constexpr const char* kObjectProperty = "ParlantaObject";
 int nextControlId = 100;
+// Sent to a top-level window of a per-monitor aware program whose monitor's
+// DPI changed (Windows 8.1 and later; older headers lack the name).
+constexpr UINT kDpiChangedMessage = 0x02E0;
+
+HFONT MakeFontFor(const char* face, int height, int weight) {
+  return CreateFontA(height, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                     CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face);
+}
 
 }  // namespace
 
@@ -115,27 +124,54 @@ LRESULT Window::Dispatch(Window* self, HWND hwnd, UINT msg, WPARAM wParam, LPARA
 
 // ---------------------------------------------------------------- Control
 
+Control::~Control() {
+  if (form_) std::erase(form_->controls_, this);
+  if (form_ && form_->clientFiller_ == this) form_->clientFiller_ = nullptr;
+}
+
 LRESULT Control::Notify(UINT, LPARAM) { return 0; }
 
 void Control::CreateControl(Window& parent, Form& form, const char* systemClass, DWORD style, DWORD exStyle,
                             const Place& place, const std::string& text) {
   form_ = &form;
-  HWND hwnd = CreateWindowExA(exStyle, systemClass, text.c_str(), WS_CHILD | WS_VISIBLE | style, place.left,
-                              place.top, place.width, place.height, parent.Handle(),
+  design_ = place;
+  const Place scaled = ScaleForDpi(place, form.Dpi());
+  HWND hwnd = CreateWindowExA(exStyle, systemClass, text.c_str(), WS_CHILD | WS_VISIBLE | style, scaled.left,
+                              scaled.top, scaled.width, scaled.height, parent.Handle(),
                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(nextControlId++)),
                               Application::Instance(), nullptr);
   if (!hwnd) return;
   Subclass(hwnd);
+  form.controls_.push_back(this);
   SetFont(form.Font());
+}
+
+void Control::ApplyDpi(int) {
+  if (form_) SetFont(form_->Font());
 }
 
 // ---------------------------------------------------------------- Form
 
 Form::~Form() {
+  // Controls that outlive their form must not reach back into it.
+  for (Control* control : controls_) control->form_ = nullptr;
   if (tooltip_ && IsWindow(tooltip_)) DestroyWindow(tooltip_);
 }
 
+SIZE Form::OuterSize(int dpi) const {
+  const int width = ScaleForDpi(layout_.clientWidth, dpi), height = ScaleForDpi(layout_.clientHeight, dpi);
+  if (layout_.outerSize) return {width, height};
+  return OuterSizeForClient(width, height, layout_.style, layout_.exStyle, dpi);
+}
+
+HFONT Form::MakeFont(int dpi) const {
+  return MakeFontFor(fontFace_.c_str(), ScaleFontHeightForDpi(layout_.fontHeight, dpi), FW_NORMAL);
+}
+
 void Form::Create(const Layout& layout, HWND owner) {
+  layout_ = layout;
+  fontFace_ = layout.fontFace ? layout.fontFace : "";
+  layout_.fontFace = nullptr;  // fontFace_ holds it
   backgroundColor_ = layout.backgroundColor;
   WNDCLASSEXA existing{};
   existing.cbSize = sizeof(existing);
@@ -152,19 +188,19 @@ void Form::Create(const Layout& layout, HWND owner) {
     RegisterClassExA(&wc);
   }
 
-  int width = layout.clientWidth, height = layout.clientHeight;
-  if (!layout.outerSize) {
-    RECT rect{0, 0, layout.clientWidth, layout.clientHeight};
-    AdjustWindowRectEx(&rect, layout.style, FALSE, layout.exStyle);
-    width = rect.right - rect.left;
-    height = rect.bottom - rect.top;
-  }
-  font_.reset(CreateFontA(layout.fontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                          OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                          layout.fontFace));
+  // Sized first for the system DPI; where the monitor it lands on has
+  // another, it is sized again before anything is shown.
+  dpi_ = WindowDpi(nullptr);
+  const SIZE outer = OuterSize(dpi_);
   CreateWindowExA(layout.exStyle, layout.className, layout.caption.c_str(), layout.style, layout.left,
-                  layout.top, width, height, owner, nullptr, Application::Instance(), this);
+                  layout.top, outer.cx, outer.cy, owner, nullptr, Application::Instance(), this);
   if (!Handle()) return;
+  if (const int dpi = WindowDpi(Handle()); dpi != dpi_) {
+    dpi_ = dpi;
+    const SIZE sized = OuterSize(dpi_);
+    SetWindowPos(Handle(), nullptr, 0, 0, sized.cx, sized.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  font_.reset(MakeFont(dpi_));
   SetFont(font_.get());
   tooltip_ = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
                              CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, Handle(), nullptr,
@@ -172,6 +208,42 @@ void Form::Create(const Layout& layout, HWND owner) {
 }
 
 HBRUSH Form::BackgroundBrush() const { return GetSysColorBrush(backgroundColor_); }
+
+void Form::FillClientArea(Control& control) {
+  clientFiller_ = &control;
+  FitClientFiller();
+}
+
+void Form::FitClientFiller() {
+  if (!clientFiller_ || !clientFiller_->Alive()) return;
+  RECT client{};
+  GetClientRect(Handle(), &client);
+  MoveWindow(clientFiller_->Handle(), 0, 0, client.right, client.bottom, TRUE);
+}
+
+void Form::ApplyDpi(int dpi, const RECT* suggested) {
+  dpi_ = dpi;
+  // The old font stays until no control uses it any more.
+  const FontHandle oldFont(font_.release());
+  font_.reset(MakeFont(dpi_));
+  SetFont(font_.get());
+  for (Control* control : controls_) {
+    if (control != clientFiller_) {
+      const DesignRect place = ScaleForDpi(control->design_, dpi_);
+      MoveWindow(control->Handle(), place.left, place.top, place.width, place.height, FALSE);
+    }
+    control->ApplyDpi(dpi_);
+  }
+  if (suggested) {
+    SetWindowPos(Handle(), nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                 suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+  } else {
+    const SIZE outer = OuterSize(dpi_);
+    SetWindowPos(Handle(), nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  FitClientFiller();
+  RedrawWindow(Handle(), nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN);
+}
 
 void Form::AddTool(HWND tool, const std::string& text) {
   if (!tooltip_ || !tool) return;
@@ -291,6 +363,14 @@ LRESULT Form::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
       OnCloseRequest();
       return 0;
+    case WM_SIZE:
+      FitClientFiller();
+      return DefaultHandling(msg, wParam, lParam);
+    case kDpiChangedMessage:
+      // The new DPI is in both halves of wParam; the rectangle the system
+      // suggests keeps the window where the user put it.
+      if (const int dpi = LOWORD(wParam); dpi > 0) ApplyDpi(dpi, reinterpret_cast<const RECT*>(lParam));
+      return 0;
     case WM_SYSCOMMAND:
       // The main form's minimise box minimises the whole application.
       if ((wParam & 0xFFF0) == SC_MINIMIZE && Application::MainForm() == this) {
@@ -339,9 +419,21 @@ void Label::Create(Window& parent, Form& form, const Place& place, const std::st
 }
 
 void Label::SetOwnFont(const char* face, int height, int weight) {
-  ownFont_.reset(CreateFontA(height, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                             CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face));
-  SetFont(ownFont_.get());
+  ownFace_ = face;
+  ownHeight_ = height;
+  ownWeight_ = weight;
+  MakeOwnFont(OwnerForm() ? OwnerForm()->Dpi() : kDesignDpi);
+}
+
+void Label::MakeOwnFont(int dpi) {
+  FontHandle font(MakeFontFor(ownFace_.c_str(), ScaleFontHeightForDpi(ownHeight_, dpi), ownWeight_));
+  SetFont(font.get());
+  ownFont_ = std::move(font);
+}
+
+void Label::ApplyDpi(int dpi) {
+  if (ownFont_) MakeOwnFont(dpi);
+  else Control::ApplyDpi(dpi);
 }
 
 // ---------------------------------------------------------------- Button

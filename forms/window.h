@@ -3,6 +3,12 @@
 // its messages, forms (top-level windows of our own classes) and the standard
 // controls they hold. GUI thread only.
 //
+// Layouts are given in design pixels (those of a 96 DPI screen): a form's
+// size, every control's place and every font height. The layer scales them
+// by the DPI of the form's monitor when it creates a window, and again when
+// the form reaches a monitor of another DPI (WM_DPICHANGED), so forms never
+// deal with screen pixels themselves.
+//
 // Every message reaches C++ through one guarded entry (Window::Dispatch), so no
 // exception ever crosses a window procedure: SilentAbort ends the message
 // silently, any other error shows the standard error box and ends the message.
@@ -14,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "forms/dpi.h"
 #include "forms/handles.h"
 
 namespace forms {
@@ -62,20 +69,27 @@ class Form;
 // back to the control's own Notify.
 class Control : public Window {
  public:
-  // Position relative to the parent's client area, in pixels.
-  struct Place {
-    int left = 0, top = 0, width = 0, height = 0;
-  };
+  // Position relative to the parent's client area, in design pixels.
+  using Place = DesignRect;
+
+  ~Control() override;
   // The result goes back to the system for notifications that have one.
   virtual LRESULT Notify(UINT code, LPARAM lParam);
   Form* OwnerForm() const { return form_; }
+  const Place& DesignPlace() const { return design_; }
 
  protected:
   void CreateControl(Window& parent, Form& form, const char* systemClass, DWORD style, DWORD exStyle,
                      const Place& place, const std::string& text);
+  // The form now shows at another DPI and has already moved this control to
+  // its scaled place; the default gives it the form's new font. Controls with
+  // settings of their own in pixels redo them here.
+  virtual void ApplyDpi(int dpi);
 
  private:
+  friend class Form;
   Form* form_ = nullptr;
+  Place design_;
 };
 
 // A top-level window of one of our own window classes.
@@ -97,9 +111,17 @@ class Form : public Window {
   Form() = default;
   ~Form() override;
 
+  // Creates the window hidden, sized for the DPI of the monitor it lands on.
   void Create(const Layout& layout, HWND owner);
   HFONT Font() const { return font_.get(); }
   HBRUSH BackgroundBrush() const;
+
+  // The DPI the form is laid out for, and a length in design pixels at it.
+  int Dpi() const { return dpi_; }
+  int Scale(int designPixels) const { return ScaleForDpi(designPixels, dpi_); }
+  // Keeps the control over the whole client area, whatever the form's size
+  // and DPI (its own place is not used).
+  void FillClientArea(Control& control);
 
   // Tooltips: the hint of a control, and the form's own hint (shown over the
   // form's free area). An empty hint shows nothing.
@@ -129,7 +151,20 @@ class Form : public Window {
   virtual void OnCloseRequest();
 
  private:
+  friend class Control;
   void AddTool(HWND tool, const std::string& text);
+  SIZE OuterSize(int dpi) const;
+  HFONT MakeFont(int dpi) const;
+  // Lays the form out again for dpi: font, controls, and its own size, in
+  // the rectangle the system suggests when it gives one.
+  void ApplyDpi(int dpi, const RECT* suggested);
+  void FitClientFiller();
+
+  Layout layout_;
+  std::string fontFace_;
+  int dpi_ = kDesignDpi;
+  std::vector<Control*> controls_;  // in creation order
+  Control* clientFiller_ = nullptr;
   FontHandle font_;
   HWND tooltip_ = nullptr;
   std::string ownHint_;
@@ -151,11 +186,18 @@ class GroupBox : public Control {
 class Label : public Control {
  public:
   void Create(Window& parent, Form& form, const Place& place, const std::string& text);
-  // A label with a font of its own (the form's font otherwise).
+  // A label with a font of its own (the form's font otherwise); the height
+  // in design pixels.
   void SetOwnFont(const char* face, int height, int weight);
 
+ protected:
+  void ApplyDpi(int dpi) override;
+
  private:
+  void MakeOwnFont(int dpi);
   FontHandle ownFont_;
+  std::string ownFace_;
+  int ownHeight_ = 0, ownWeight_ = 0;
 };
 
 class Button : public Control {

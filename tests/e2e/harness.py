@@ -131,13 +131,18 @@ def all_children(node):
 class Parlanta:
     """One run of the program in a fresh folder: the exe, a checklist tree and settings.ini."""
 
+    # Every run of this test program, for start() below.
+    runs = []
+
     def __init__(self, test_name):
         self.folder = tempfile.mkdtemp(prefix="parlanta-" + test_name + "-")
         shutil.copy(OPTIONS.exe, os.path.join(self.folder, "Parlanta.exe"))
         shutil.copy(OPTIONS.probe, os.path.join(self.folder, "probe.exe"))
         self.probe = Probe(self.folder)
         self.process = None
+        self.closing = False
         self.name = test_name
+        Parlanta.runs.append(self)
 
     # ------------------------------------------------------------ content
     def path(self, *parts):
@@ -174,6 +179,11 @@ class Parlanta:
 
     # ------------------------------------------------------------ running
     def start(self, wait_for_main=True):
+        # Only one Parlanta runs per session: a run that a failed case left
+        # behind (not even asked to close) would take this start for its own.
+        for other in Parlanta.runs:
+            if other is not self and not other.closing and not other.ended():
+                other.kill()
         env = dict(os.environ)
         self.process = subprocess.Popen([launcher(), "Parlanta.exe"], cwd=self.folder, env=env,
                                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
@@ -218,12 +228,17 @@ class Parlanta:
         wait_until(lambda: not any(b[0] == hwnd for b in self.message_boxes()), 10, 0.1, "the box to close")
         return True
 
+    def begin_close(self):
+        """Closes the main window as the close box does; the program may go on ending."""
+        self.closing = True
+        if self.process is not None and self.process.poll() is None:
+            self.probe.post(self.main, WM_CLOSE)
+
     def close(self, timeout=30):
         """Closes the main window as the close box does and waits for the program to end."""
         if self.process is None:
             return None
-        if self.process.poll() is None:
-            self.probe.post(self.main, WM_CLOSE)
+        self.begin_close()
         try:
             return self.process.wait(timeout)
         except subprocess.TimeoutExpired:

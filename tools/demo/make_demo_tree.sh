@@ -15,7 +15,8 @@ say() {
   mkdir -p "$(dirname "$base")"
   espeak-ng -s 165 -w "$base.wav" "$text" 2>/dev/null
   case "$format" in
-    ogg) oggenc -Q -o "$base.ogg" "$base.wav" && rm "$base.wav" ;;
+    # A fixed stream serial: the same text gives the same file every time.
+    ogg) oggenc -Q --serial 1 -o "$base.ogg" "$base.wav" && rm "$base.wav" ;;
     mp3) lame --quiet -b 96 "$base.wav" "$base.mp3" && rm "$base.wav" ;;
     wav) ;;
   esac

@@ -23,6 +23,9 @@
 //                                    owner gets WM_HSCROLL)
 //   probe type <combo> <text>        puts text into a combo box's edit field as
 //                                    typing does (the owner gets CBN_EDITCHANGE)
+//   probe foreground                 the foreground window's handle, or exit code 1
+//   probe modules <hwnd>             the file of every module loaded in that
+//                                    window's process (one per line)
 //
 // Output of dump: {"hwnd":..,"class":..,"text":..,"id":..,"style":..,"exstyle":..,
 // "visible":..,"enabled":..,"rect":[l,t,w,h] (relative to the parent's client area,
@@ -33,7 +36,9 @@
 
 #include <windows.h>
 #include <commctrl.h>
+#include <psapi.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -314,8 +319,28 @@ HTREEITEM TreePath(HWND tree, const std::string& path) {
   return item;
 }
 
+int PrintModules(HWND hwnd) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(hwnd, &pid);
+  HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
+  if (!process) return 1;
+  std::vector<HMODULE> modules(1024);
+  DWORD needed = 0;
+  int status = 1;
+  if (EnumProcessModules(process, modules.data(), static_cast<DWORD>(modules.size() * sizeof(HMODULE)), &needed)) {
+    modules.resize(std::min<size_t>(modules.size(), needed / sizeof(HMODULE)));
+    for (HMODULE module : modules) {
+      char name[MAX_PATH] = {};
+      if (GetModuleFileNameExA(process, module, name, sizeof(name))) printf("%s\n", name);
+    }
+    status = 0;
+  }
+  CloseHandle(process);
+  return status;
+}
+
 int Usage() {
-  fprintf(stderr, "usage: probe dump|find|wait|post|send|pick|click|tree-click|windows|hold ...\n");
+  fprintf(stderr, "usage: probe dump|find|wait|post|send|pick|click|tree-click|windows|hold|foreground|modules ...\n");
   return 2;
 }
 
@@ -328,6 +353,13 @@ int main(int argc, char** argv) {
     EnumWindows(&ListTop, 0);
     return 0;
   }
+  if (command == "foreground") {
+    HWND h = GetForegroundWindow();
+    if (!h) return 1;
+    printf("%s\n", Handle(h).c_str());
+    return 0;
+  }
+  if (command == "modules" && argc >= 3) return PrintModules(HwndArg(argv[2]));
   if ((command == "dump" || command == "find") && argc >= 3) {
     HWND h = FindTopWindow(argv[2], argc >= 4 ? argv[3] : nullptr, false);
     if (!h) return 1;

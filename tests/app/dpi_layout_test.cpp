@@ -1,0 +1,243 @@
+// Every window of the program laid out again for another DPI, as when it
+// reaches a monitor of that DPI (WM_DPICHANGED), and back again: the client
+// area and every control at the design's place and size times dpi / 96, the
+// fonts scaled with them, and every text still whole inside its control.
+
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <commctrl.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/main_form.h"
+#include "catalogue/checklist_browser.h"
+#include "catalogue/phases.h"
+#include "forms/application.h"
+#include "forms/dpi.h"
+#include "hotkeys/keyboard_layout_win.h"
+#include "hotkeys/shortcut_dialog.h"
+
+namespace app {
+namespace {
+
+using forms::ScaleFontHeightForDpi;
+using forms::ScaleForDpi;
+
+constexpr UINT kDpiChanged = 0x02E0;
+
+class NoDialogHost final : public hotkeys::ShortcutDialogHost {
+ public:
+  std::string ReadSetting(const char*) override { return {}; }
+  void WriteSetting(const char*, const std::string&) override {}
+  bool OpenSimLink() override { return false; }
+  void CloseSimLink() override {}
+  void SetSimConnected(bool) override {}
+  void ShowConnectedCaption(bool) override {}
+};
+
+class NoBrowserTarget final : public catalogue::BrowserTarget {
+ public:
+  void ShowAircraftName(const std::string&) override {}
+  void ChooseChecklist(const std::string&, std::uint8_t) override {}
+};
+
+SIZE ClientSize(HWND hwnd) {
+  RECT r{};
+  GetClientRect(hwnd, &r);
+  return {r.right, r.bottom};
+}
+
+SIZE OuterSize(HWND hwnd) {
+  RECT r{};
+  GetWindowRect(hwnd, &r);
+  return {r.right - r.left, r.bottom - r.top};
+}
+
+// The window's place relative to its parent's client area.
+forms::DesignRect PlaceInParent(HWND hwnd) {
+  RECT r{};
+  GetWindowRect(hwnd, &r);
+  MapWindowPoints(HWND_DESKTOP, GetParent(hwnd), reinterpret_cast<POINT*>(&r), 2);
+  return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
+
+LOGFONTA FontOf(HFONT handle) {
+  LOGFONTA font{};
+  GetObjectA(handle, sizeof(font), &font);
+  return font;
+}
+
+LOGFONTA FontOf(HWND hwnd) { return FontOf(reinterpret_cast<HFONT>(SendMessageA(hwnd, WM_GETFONT, 0, 0))); }
+
+SIZE TextExtent(HWND hwnd, const std::string& text) {
+  HDC dc = GetDC(hwnd);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(hwnd, WM_GETFONT, 0, 0)));
+  SIZE size{};
+  GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  SelectObject(dc, old);
+  ReleaseDC(hwnd, dc);
+  return size;
+}
+
+BOOL CALLBACK CollectControl(HWND hwnd, LPARAM param) {
+  try {
+    if (auto* control = dynamic_cast<forms::Control*>(forms::Window::FromHandle(hwnd)))
+      reinterpret_cast<std::vector<forms::Control*>*>(param)->push_back(control);
+    return TRUE;
+  } catch (...) {
+    return FALSE;
+  }
+}
+
+std::vector<forms::Control*> ControlsOf(const forms::Form& form) {
+  std::vector<forms::Control*> controls;
+  EnumChildWindows(form.Handle(), &CollectControl, reinterpret_cast<LPARAM>(&controls));
+  return controls;
+}
+
+std::string ClassOf(HWND hwnd) {
+  char name[64] = {};
+  GetClassNameA(hwnd, name, sizeof(name));
+  return name;
+}
+
+struct FormUnderTest {
+  const char* name;
+  forms::Form* form;
+  SIZE design;      // the design's client area, or its outer size where the design gives that
+  bool outerSize;
+  int fontHeight;   // design pixels
+};
+
+class DpiLayoutTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!forms::Application::Handle()) forms::Application::Initialize(GetModuleHandleA(nullptr));
+  }
+  void SetUp() override {
+    main_.Build();
+    // The longest title a standard checklist shows.
+    main_.ShowChecklistTitle(std::string(catalogue::PhaseTitles[1]));
+    dialog_.Build(nullptr);
+    browser_.Build(nullptr);
+    const auto aircraft = browser_.TreeView1.Add(nullptr, "Light Single");
+    browser_.TreeView1.Add(aircraft, "before takeoff");
+    forms_ = {{"main window", &main_, {331, 160}, false, -11},
+              {"Config", &dialog_, {181, 167}, false, -11},
+              {"Checklists", &browser_, {201, 214}, true, -11}};
+  }
+  void TearDown() override { forms::Application::OnMinimize = nullptr; }
+
+  // As the system does when the window reaches a monitor of that DPI: the
+  // rectangle it suggests keeps the window's corner and holds the client area
+  // of that DPI (the frame on this test desktop stays as it is).
+  static void MoveToMonitorOfDpi(const FormUnderTest& f, int dpi) {
+    RECT outer{};
+    GetWindowRect(f.form->Handle(), &outer);
+    const SIZE client = ClientSize(f.form->Handle()), now = OuterSize(f.form->Handle());
+    SIZE want{ScaleForDpi(f.design.cx, dpi), ScaleForDpi(f.design.cy, dpi)};
+    if (!f.outerSize) want = {want.cx + now.cx - client.cx, want.cy + now.cy - client.cy};
+    RECT suggested{outer.left, outer.top, outer.left + want.cx, outer.top + want.cy};
+    SendMessageA(f.form->Handle(), kDpiChanged, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+  }
+
+  TFormMain main_;
+  NoDialogHost host_;
+  hotkeys::Win32KeyboardLayout layout_;
+  hotkeys::TFShortcut dialog_{host_, layout_};
+  catalogue::TFChecklists browser_{std::make_unique<NoBrowserTarget>()};
+  std::vector<FormUnderTest> forms_;
+};
+
+TEST_F(DpiLayoutTest, EveryWindowScalesWithItsMonitorsDpiAndComesBackToTheDesign) {
+  for (const int dpi : {144, 120, 96}) {
+    for (const FormUnderTest& f : forms_) {
+      SCOPED_TRACE(std::string(f.name) + " at " + std::to_string(dpi) + " DPI");
+      MoveToMonitorOfDpi(f, dpi);
+      EXPECT_EQ(f.form->Dpi(), dpi);
+      const SIZE size = f.outerSize ? OuterSize(f.form->Handle()) : ClientSize(f.form->Handle());
+      EXPECT_EQ(size.cx, ScaleForDpi(f.design.cx, dpi));
+      EXPECT_EQ(size.cy, ScaleForDpi(f.design.cy, dpi));
+      EXPECT_EQ(FontOf(f.form->Font()).lfHeight, ScaleFontHeightForDpi(f.fontHeight, dpi));
+
+      for (forms::Control* control : ControlsOf(*f.form)) {
+        const HWND hwnd = control->Handle();
+        SCOPED_TRACE(ClassOf(hwnd) + " \"" + control->Text() + "\"");
+        const forms::DesignRect place = PlaceInParent(hwnd);
+        if (hwnd == browser_.TreeView1.Handle()) {
+          // It fills the window, whatever its size.
+          const SIZE client = ClientSize(f.form->Handle());
+          EXPECT_EQ(place, (forms::DesignRect{0, 0, client.cx, client.cy}));
+          EXPECT_EQ(SendMessageA(hwnd, TVM_GETINDENT, 0, 0), ScaleForDpi(19, dpi));
+          continue;
+        }
+        const forms::DesignRect want = ScaleForDpi(control->DesignPlace(), dpi);
+        if (ClassOf(hwnd) == "ComboBox") {
+          // The system sets a closed combo box's height from its font.
+          EXPECT_EQ((forms::DesignRect{place.left, place.top, place.width, 0}),
+                    (forms::DesignRect{want.left, want.top, want.width, 0}));
+        } else {
+          EXPECT_EQ(place, want);
+        }
+        if (ClassOf(hwnd) == TRACKBAR_CLASSA) continue;  // shows no text
+        const int designFont = hwnd == main_.LbChecklist.Handle() ? -19 : f.fontHeight;
+        EXPECT_EQ(FontOf(hwnd).lfHeight, ScaleFontHeightForDpi(designFont, dpi));
+      }
+    }
+  }
+}
+
+// Room a control leaves around its text, in design pixels: push buttons
+// their frame, group boxes the inset of their caption, check boxes the box.
+int TextInset(HWND hwnd) {
+  const std::string cls = ClassOf(hwnd);
+  const LONG style = GetWindowLongA(hwnd, GWL_STYLE);
+  if (cls != "Button") return 0;
+  switch (style & BS_TYPEMASK) {
+    case BS_GROUPBOX: return 10;
+    case BS_AUTOCHECKBOX:
+    case BS_CHECKBOX: return 17;
+    default: return 6;
+  }
+}
+
+TEST_F(DpiLayoutTest, NoTextIsCutMoreThanInTheDesign) {
+  // How far each text runs past its room at 96 DPI with this system's fonts
+  // (a design box exactly as wide as its text can be a pixel short where a
+  // system's copy of the font runs wider). No other DPI may cut more.
+  std::map<HWND, int> designOverrun;
+  for (const int dpi : {96, 120, 144}) {
+    for (const FormUnderTest& f : forms_) {
+      MoveToMonitorOfDpi(f, dpi);
+      for (forms::Control* control : ControlsOf(*f.form)) {
+        const HWND hwnd = control->Handle();
+        const std::string cls = ClassOf(hwnd), text = control->Text();
+        if (text.empty() || (cls != "Static" && cls != "Button")) continue;
+        SCOPED_TRACE(std::string(f.name) + " at " + std::to_string(dpi) + " DPI: \"" + text + "\"");
+        const SIZE extent = TextExtent(hwnd, text), room = ClientSize(hwnd);
+        const int overrun = extent.cx + ScaleForDpi(TextInset(hwnd), dpi) - room.cx;
+        if (dpi == forms::kDesignDpi) designOverrun[hwnd] = std::max(overrun, 0);
+        EXPECT_LE(overrun, ScaleForDpi(designOverrun[hwnd], dpi));
+        EXPECT_LE(extent.cy, room.cy);
+      }
+      // Combo boxes and tree items are as high as their text needs.
+      for (forms::Control* control : ControlsOf(*f.form)) {
+        const HWND hwnd = control->Handle();
+        const SIZE extent = TextExtent(hwnd, "Ag");
+        if (ClassOf(hwnd) == "ComboBox") {
+          EXPECT_GE(SendMessageA(hwnd, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0), extent.cy)
+              << f.name << " at " << dpi;
+        }
+        if (ClassOf(hwnd) == WC_TREEVIEWA) {
+          EXPECT_GE(SendMessageA(hwnd, TVM_GETITEMHEIGHT, 0, 0), extent.cy) << f.name << " at " << dpi;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace app

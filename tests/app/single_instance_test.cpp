@@ -1,0 +1,48 @@
+// The one-instance rule: how a start reads the system's answer to creating
+// the named mutex, and the lock itself on a real mutex of the session.
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+#include "app/single_instance.h"
+
+namespace app {
+namespace {
+
+TEST(InstanceRoleFromMutexAnswer, AnotherStartHoldsTheMutexOrOwnsItWithMoreRights) {
+  struct Case {
+    bool gotHandle;
+    DWORD error;
+    InstanceRole want;
+  } cases[] = {
+      {true, ERROR_SUCCESS, InstanceRole::First},           // made it: nobody else runs
+      {true, ERROR_ALREADY_EXISTS, InstanceRole::Second},   // opened the running one's
+      {false, ERROR_ACCESS_DENIED, InstanceRole::Second},   // the running one is elevated
+      {false, ERROR_INVALID_HANDLE, InstanceRole::First},   // the name is taken by another kind of object
+      {false, ERROR_NOT_ENOUGH_MEMORY, InstanceRole::First},  // no answer: run, as without the check
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(InstanceRoleFromMutexAnswer(c.gotHandle, c.error), c.want) << c.gotHandle << " " << c.error;
+}
+
+TEST(InstanceLock, TheFirstHoldsTheNameUntilItIsReleased) {
+  const std::string name = "Local\\Parlanta.Test." + std::to_string(GetCurrentProcessId());
+  InstanceLock first(name.c_str());
+  EXPECT_EQ(first.Role(), InstanceRole::First);
+  {
+    InstanceLock second(name.c_str());
+    EXPECT_EQ(second.Role(), InstanceRole::Second);
+  }
+  InstanceLock third(name.c_str());
+  EXPECT_EQ(third.Role(), InstanceRole::Second) << "the first still runs";
+  third.Release();
+  // The first program's window closed: a new start runs on its own.
+  first.Release();
+  InstanceLock fourth(name.c_str());
+  EXPECT_EQ(fourth.Role(), InstanceRole::First);
+}
+
+}  // namespace
+}  // namespace app
