@@ -1,5 +1,6 @@
-"""The main window as the user sees it, start-up's restore of the saved
-selections, the run list's error messages, and what shut-down writes."""
+"""The main window as the user sees it, its taskbar button, start-up's restore
+of the saved selections, the run list's error messages, and what shut-down
+writes."""
 
 import os
 import subprocess
@@ -16,6 +17,7 @@ WS_CAPTION = 0x00C00000
 WS_TABSTOP = 0x00010000
 CBS_DROPDOWN = 0x0002
 CBS_DROPDOWNLIST = 0x0003
+WS_EX_TOOLWINDOW = 0x00000080
 
 # Every component: parent's text, class, left, top, width, height, text.
 LAYOUT = [
@@ -95,6 +97,18 @@ class MainWindow(harness.ParlantaTest):
             self.assertEqual(tips.get(find_child(d, text=control_text)["hwnd"]), hint, control_text)
         self.assertEqual(tips.get(volume["hwnd"]), "Volume")
         self.assertNotIn(d["hwnd"], tips, "the window's own hint is empty until a checklist runs")
+
+        # The taskbar button belongs to the application window, the main
+        # window's owner: shown from start-up, zero-sized, never active.
+        # (Wine's desktop draws no taskbar; Windows shows the button.)
+        app = p.probe.dump("ParlantaApplication")
+        owner = next(w["owner"] for w in p.probe.windows() if w["hwnd"] == d["hwnd"])
+        self.assertEqual(owner, app["hwnd"])
+        self.assertTrue(app["visible"], "the taskbar button is there from start-up")
+        self.assertEqual(app["rect"][2:], [0, 0])
+        self.assertEqual(app["text"], "Parlanta")
+        self.assertFalse(app["exstyle"] & WS_EX_TOOLWINDOW, "a tool window has no taskbar button")
+        self.assertEqual(p.probe.run("foreground")[1].split()[0], str(d["hwnd"]), "the main window is active")
         p.close()
 
     def test_aircraft_list_is_sorted_and_filtered(self):
