@@ -392,11 +392,16 @@ void ComboBox::AddItem(const std::string& item) {
 int ComboBox::ItemCount() const { return static_cast<int>(SendMessageA(Handle(), CB_GETCOUNT, 0, 0)); }
 
 std::string ComboBox::Item(int index) const {
+  // The reported length only sizes the buffer: where 8-bit and wide text meet
+  // it can exceed the text the box then copies (Microsoft documents this), so
+  // the text is as long as the box says it copied.
   const LRESULT length = SendMessageA(Handle(), CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
-  if (length == CB_ERR) return {};
+  if (length == CB_ERR || length < 0) return {};
   std::string text(static_cast<size_t>(length) + 1, '\0');
-  SendMessageA(Handle(), CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
-  text.resize(static_cast<size_t>(length));
+  const LRESULT copied =
+      SendMessageA(Handle(), CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
+  if (copied == CB_ERR || copied < 0) return {};
+  text.resize(std::min(static_cast<size_t>(copied), static_cast<size_t>(length)));
   return text;
 }
 
