@@ -43,6 +43,7 @@ void TFormMain::Build() {
   layout.fontFace = "MS Sans Serif";
   layout.fontHeight = -11;
   Create(layout, forms::Application::Handle());
+  tray_.Attach(Handle());
 
   // Creation order is the tab order.
   GBChecklist.Create(*this, *this, {8, 8, 313, 89}, "Checklist");
@@ -221,10 +222,32 @@ void TFormMain::BtChecklistClick() {
 }
 
 void TFormMain::TrayIconNotify(LPARAM lParam) {
-  if (TrayMessageRestores(lParam)) RestoreFromTray(Handle());
+  switch (TrayMouseActionOf(lParam)) {
+    case TrayMouseAction::Restore:
+      tray_.RestoreFromTray();
+      break;
+    case TrayMouseAction::Menu: {
+      POINT at{};
+      GetCursorPos(&at);
+      switch (tray_.ShowMenu(at)) {
+        case TrayMenuChoice::Show:
+          tray_.RestoreFromTray();
+          break;
+        case TrayMenuChoice::Exit:
+          // As the close box does.
+          PostMessageA(Handle(), WM_CLOSE, 0, 0);
+          break;
+        case TrayMenuChoice::None:
+          break;
+      }
+      break;
+    }
+    case TrayMouseAction::None:
+      break;
+  }
 }
 
-void TFormMain::ApplicationEvents1Minimize() { MinimizeToTray(Handle()); }
+void TFormMain::ApplicationEvents1Minimize() { tray_.MinimizeToTray(); }
 
 void TFormMain::FormClose() {
   const SettingsFile settings(appDir_);
@@ -243,6 +266,7 @@ void TFormMain::FormClose() {
   simlink::SimLinkClose();
   state_.AppClosing = true;
   ReleaseHotkeys();
+  tray_.Remove();
   forms::Application::Terminate();
 }
 
@@ -264,6 +288,7 @@ LRESULT TFormMain::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       TrayIconNotify(lParam);
       return 0;
     default:
+      if (msg != 0 && msg == TrayIcon::TaskbarCreatedMessage()) tray_.ShellRestarted();
       return Form::HandleMessage(msg, wParam, lParam);
   }
 }

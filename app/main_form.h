@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/main_host.h"
+#include "app/tray.h"
 #include "catalogue/checklist_browser.h"
 #include "forms/window.h"
 #include "hotkeys/registration.h"
@@ -87,6 +88,7 @@ class TFormMain : public forms::Form {
   hotkeys::StoredHotkeys hotkeys_;
   MainRunHost host_{*this};
   run::ChecklistRun run_{state_, host_};
+  TrayIcon tray_;
   bool closed_ = false;
 };
 
