@@ -23,6 +23,11 @@ constexpr std::uint32_t kOutputRate = 44100;
 constexpr std::uint32_t kOutputFlags = 0;
 constexpr int kStartUpDevice = 1;
 
+BOOL CALLBACK HideWindow(HWND window, LPARAM) {
+  if (IsWindowVisible(window)) ShowWindow(window, SW_HIDE);
+  return TRUE;
+}
+
 std::string FolderOf(const std::string& path) {
   const auto slash = path.find_last_of("\\/");
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
@@ -249,34 +254,56 @@ void TFormMain::TrayIconNotify(LPARAM lParam) {
 
 void TFormMain::ApplicationEvents1Minimize() { tray_.MinimizeToTray(); }
 
-void TFormMain::FormClose() {
+void TFormMain::FormClose(Closing how) {
+  simlink::SimLinkClose();
+  state_.AppClosing = true;
+  ReleaseHotkeys();
+  HideEveryWindow();
+
   const SettingsFile settings(appDir_);
   // A file that cannot be written must not keep the program open: the user is
-  // told once, and the rest of the shut-down runs.
+  // told once, and the rest of the shut-down runs. While the session ends no
+  // box may hold it up.
+  if (!SaveSettings(settings) && how == Closing::Window)
+    forms::Application::ShowException(forms::FileWriteError(settings.Path()).what());
+  forms::Application::Terminate();
+}
+
+bool TFormMain::SaveSettings(const SettingsFile& settings) {
+  const std::pair<const char*, std::string> values[] = {
+      {"device", std::to_string(CBAudioDevice.ItemIndex())},
+      {"checklist", std::to_string(CBFolder.ItemIndex())},
+  };
   bool written = true;
-  for (const auto& [key, box] : {std::pair{"device", &CBAudioDevice}, std::pair{"checklist", &CBFolder}}) {
+  for (const auto& [key, value] : values) {
     try {
-      settings.Write(key, std::to_string(box->ItemIndex()));
+      settings.Write(key, value);
     } catch (const forms::FileWriteError&) {
       written = false;
     }
   }
-  if (!written) forms::Application::ShowException(forms::FileWriteError(settings.Path()).what());
+  return written;
+}
 
-  simlink::SimLinkClose();
-  state_.AppClosing = true;
-  ReleaseHotkeys();
+// The main window, the browser, the taskbar button and the tray icon go at
+// once; a checklist item that is sounding plays out unseen before the program
+// ends.
+void TFormMain::HideEveryWindow() {
   tray_.Remove();
-  forms::Application::Terminate();
+  EnumThreadWindows(GetCurrentThreadId(), &HideWindow, 0);
 }
 
 void TFormMain::OnCloseRequest() {
   if (closed_) return;
   closed_ = true;
-  FormClose();
-  // The window goes at once; a checklist item that is sounding plays out
-  // beneath it before the program ends.
-  Hide();
+  FormClose(Closing::Window);
+}
+
+// Logging off or shutting down ends the program without a WM_CLOSE.
+void TFormMain::EndSession() {
+  if (closed_) return;
+  closed_ = true;
+  FormClose(Closing::SessionEnd);
 }
 
 LRESULT TFormMain::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -286,6 +313,11 @@ LRESULT TFormMain::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case kTrayIconMessage:
       TrayIconNotify(lParam);
+      return 0;
+    case WM_QUERYENDSESSION:
+      return TRUE;
+    case WM_ENDSESSION:
+      if (wParam) EndSession();
       return 0;
     default:
       if (msg != 0 && msg == TrayIcon::TaskbarCreatedMessage()) tray_.ShellRestarted();

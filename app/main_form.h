@@ -28,8 +28,14 @@ class TFormMain : public forms::Form {
   // The start-up sequence; an error that escapes a step ends it there and is
   // shown in the standard error box.
   void FormCreate();
-  // The shut-down sequence.
-  void FormClose();
+  // The shut-down sequence: release the hotkeys, close the simulator link, set
+  // AppClosing and hide every window of the program (the sounding item plays
+  // out beneath them) before anything else, so that nothing the pilot can
+  // press reaches the program while a box may be shown; then save the
+  // selections. A settings file that cannot be written is reported, except
+  // while the session ends.
+  enum class Closing { Window, SessionEnd };
+  void FormClose(Closing how = Closing::Window);
 
   const std::string& AppDir() const { return appDir_; }
   run::RunState& State() { return state_; }
@@ -79,6 +85,10 @@ class TFormMain : public forms::Form {
   void RestoreSelection(forms::ComboBox& box, const std::string& value);
 
   void RegisterStoredHotkeys(const SettingsFile& settings);
+  // The selections into settings.ini; false when a write failed.
+  bool SaveSettings(const SettingsFile& settings);
+  void HideEveryWindow();
+  void EndSession();
   void ConnectSimulator(const std::string& send);
   void FillDeviceBox();
 

@@ -125,6 +125,10 @@ class Probe:
         """Whether a top-level window of that class is visible."""
         return any(w["class"] == cls and w["visible"] for w in self.windows())
 
+    def hotkey_taken(self, modifiers, key):
+        """Whether some program holds that system-wide hotkey."""
+        return self.run("hotkey-taken", modifiers, key)[0] == 0
+
 
 def find_child(node, cls=None, text=None):
     """The first window below node (depth first) of that class and/or text."""
