@@ -5,6 +5,7 @@
 #include "app/form_links.h"
 #include "app/settings.h"
 #include "app/tray.h"
+#include "app/volume_setting.h"
 #include "audio/sound.h"
 #include "catalogue/folders.h"
 #include "forms/application.h"
@@ -103,7 +104,7 @@ void TFormMain::FormCreate() {
     }
 
     RegisterStoredHotkeys(settings);
-    TBVolume.SetPosition(100);
+    RestoreVolume(settings.Read("volume"));
     state_.RunPosition = 0;
     ConnectSimulator(settings.Read("send"));
     FillDeviceBox();
@@ -131,6 +132,14 @@ void TFormMain::FormCreate() {
 
 void TFormMain::RegisterStoredHotkeys(const SettingsFile& settings) {
   hotkeys_.RegisterStoredHotkeys(Handle(), [&settings](const char* key) { return settings.Read(key); });
+}
+
+// The bar's stored position is 60; a saved volume of 60 moves nothing, and
+// the start-up assignment runs the change handler all the same.
+void TFormMain::RestoreVolume(const std::string& saved) {
+  const int volume = StoredVolume(saved);
+  if (TBVolume.Position() == volume) TBVolumeChange();
+  else TBVolume.SetPosition(volume);
 }
 
 void TFormMain::RegisterStoredHotkeys() { RegisterStoredHotkeys(SettingsFile(appDir_)); }
@@ -273,6 +282,7 @@ bool TFormMain::SaveSettings(const SettingsFile& settings) {
   const std::pair<const char*, std::string> values[] = {
       {"device", std::to_string(CBAudioDevice.ItemIndex())},
       {"checklist", std::to_string(CBFolder.ItemIndex())},
+      {"volume", std::to_string(TBVolume.Position())},
   };
   bool written = true;
   for (const auto& [key, value] : values) {

@@ -32,8 +32,8 @@ class TFormMain : public forms::Form {
   // AppClosing and hide every window of the program (the sounding item plays
   // out beneath them) before anything else, so that nothing the pilot can
   // press reaches the program while a box may be shown; then save the
-  // selections. A settings file that cannot be written is reported, except
-  // while the session ends.
+  // selections and the volume. A settings file that cannot be written is
+  // reported, except while the session ends.
   enum class Closing { Window, SessionEnd };
   void FormClose(Closing how = Closing::Window);
 
@@ -85,7 +85,9 @@ class TFormMain : public forms::Form {
   void RestoreSelection(forms::ComboBox& box, const std::string& value);
 
   void RegisterStoredHotkeys(const SettingsFile& settings);
-  // The selections into settings.ini; false when a write failed.
+  // Start-up's volume: the saved one, or 100.
+  void RestoreVolume(const std::string& saved);
+  // The selections and the volume into settings.ini; false when a write failed.
   bool SaveSettings(const SettingsFile& settings);
   void HideEveryWindow();
   void EndSession();

@@ -258,7 +258,7 @@ class MainWindow(harness.ParlantaTest):
         p.dismiss(box)
         self.assertEqual(p.process.wait(30), 0)
 
-    def test_session_end_saves_the_selections(self):
+    def test_session_end_saves_the_selections_and_the_volume(self):
         p = self.program()
         p.make_folders("A", "b", "c")
         p.write_settings(KEYS)
@@ -267,13 +267,15 @@ class MainWindow(harness.ParlantaTest):
         aircraft, device = [c for c in harness.all_children(d) if c["class"] == "ComboBox"]
         p.probe.pick(aircraft["hwnd"], 2)
         p.probe.pick(device["hwnd"], 1)
+        p.probe.run("slide", find_child(d, "msctls_trackbar32")["hwnd"], 35)
         wait_until(lambda: find_child(p.dump_main(), "ComboBox")["selected"] == 2, 10, 0.1, "the aircraft")
+        wait_until(lambda: find_child(p.dump_main(), "msctls_trackbar32")["position"] == 35, 10, 0.1, "the bar")
         # Logging off with the program running: the system's end-of-session
         # messages, no WM_CLOSE.
         harness.wine_command("wineboot", "--end-session")
         self.assertEqual(p.process.wait(30), 0)
         s = p.settings()
-        self.assertEqual((s.get("checklist"), s.get("device")), ("2", "1"))
+        self.assertEqual((s.get("checklist"), s.get("device"), s.get("volume")), ("2", "1", "35"))
 
 
 if __name__ == "__main__":
