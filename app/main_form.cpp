@@ -7,6 +7,7 @@
 #include "app/settings.h"
 #include "app/single_instance.h"
 #include "app/tray.h"
+#include "app/volume_setting.h"
 #include "audio/sound.h"
 #include "catalogue/folders.h"
 #include "forms/application.h"
@@ -24,6 +25,11 @@ namespace {
 constexpr std::uint32_t kOutputRate = 44100;
 constexpr std::uint32_t kOutputFlags = 0;
 constexpr int kStartUpDevice = 1;
+
+BOOL CALLBACK HideWindow(HWND window, LPARAM) {
+  if (IsWindowVisible(window)) ShowWindow(window, SW_HIDE);
+  return TRUE;
+}
 
 std::string FolderOf(const std::string& path) {
   const auto slash = path.find_last_of("\\/");
@@ -56,6 +62,7 @@ void TFormMain::Build() {
   layout.fontFace = "MS Sans Serif";
   layout.fontHeight = -11;
   Create(layout, forms::Application::Handle());
+  tray_.Attach(Handle());
 
   // Creation order is the tab order.
   GBChecklist.Create(*this, *this, {8, 8, 313, 89}, "Checklist");
@@ -110,7 +117,7 @@ void TFormMain::FormCreate() {
     }
 
     RegisterStoredHotkeys(settings);
-    TBVolume.SetPosition(100);
+    RestoreVolume(settings.Read("volume"));
     state_.RunPosition = 0;
     ConnectSimulator(settings.Read("send"));
     FillDeviceBox();
@@ -138,6 +145,14 @@ void TFormMain::FormCreate() {
 
 void TFormMain::RegisterStoredHotkeys(const SettingsFile& settings) {
   hotkeys_.RegisterStoredHotkeys(Handle(), [&settings](const char* key) { return settings.Read(key); });
+}
+
+// The bar's stored position is 60; a saved volume of 60 moves nothing, and
+// the start-up assignment runs the change handler all the same.
+void TFormMain::RestoreVolume(const std::string& saved) {
+  const int volume = StoredVolume(saved);
+  if (TBVolume.Position() == volume) TBVolumeChange();
+  else TBVolume.SetPosition(volume);
 }
 
 void TFormMain::RegisterStoredHotkeys() { RegisterStoredHotkeys(SettingsFile(appDir_)); }
@@ -234,16 +249,38 @@ void TFormMain::BtChecklistClick() {
 }
 
 void TFormMain::TrayIconNotify(LPARAM lParam) {
-  if (TrayMessageRestores(lParam)) RestoreFromTray(Handle());
+  switch (TrayMouseActionOf(lParam)) {
+    case TrayMouseAction::Restore:
+      tray_.RestoreFromTray();
+      break;
+    case TrayMouseAction::Menu: {
+      POINT at{};
+      GetCursorPos(&at);
+      switch (tray_.ShowMenu(at)) {
+        case TrayMenuChoice::Show:
+          tray_.RestoreFromTray();
+          break;
+        case TrayMenuChoice::Exit:
+          // As the close box does.
+          PostMessageA(Handle(), WM_CLOSE, 0, 0);
+          break;
+        case TrayMenuChoice::None:
+          break;
+      }
+      break;
+    }
+    case TrayMouseAction::None:
+      break;
+  }
 }
 
-void TFormMain::ApplicationEvents1Minimize() { MinimizeToTray(Handle()); }
+void TFormMain::ApplicationEvents1Minimize() { tray_.MinimizeToTray(); }
 
 void TFormMain::ComeToFront() {
   if (closed_) return;
   // Hidden while running means in the tray (at start-up, before the window
   // first shows, the restore finds no icon and shows nothing).
-  if (!Visible()) RestoreFromTray(Handle());
+  if (!Visible()) tray_.RestoreFromTray();
   HWND front = Handle();
   if (!Visible() || !IsWindowEnabled(Handle())) {
     std::pair<HWND, HWND> found{Handle(), nullptr};
@@ -253,34 +290,59 @@ void TFormMain::ComeToFront() {
   if (front) SetForegroundWindow(front);
 }
 
-void TFormMain::FormClose() {
+void TFormMain::FormClose(Closing how) {
+  simlink::SimLinkClose();
+  state_.AppClosing = true;
+  ReleaseHotkeys();
+  HideEveryWindow();
+
   const SettingsFile settings(appDir_);
   // A file that cannot be written must not keep the program open: the user is
-  // told once, and the rest of the shut-down runs.
+  // told once, and the rest of the shut-down runs. While the session ends no
+  // box may hold it up.
+  if (!SaveSettings(settings) && how == Closing::Window)
+    forms::Application::ShowException(forms::FileWriteError(settings.Path()).what());
+  forms::Application::Terminate();
+}
+
+bool TFormMain::SaveSettings(const SettingsFile& settings) {
+  const std::pair<const char*, std::string> values[] = {
+      {"device", std::to_string(CBAudioDevice.ItemIndex())},
+      {"checklist", std::to_string(CBFolder.ItemIndex())},
+      {"volume", std::to_string(TBVolume.Position())},
+  };
   bool written = true;
-  for (const auto& [key, box] : {std::pair{"device", &CBAudioDevice}, std::pair{"checklist", &CBFolder}}) {
+  for (const auto& [key, value] : values) {
     try {
-      settings.Write(key, std::to_string(box->ItemIndex()));
+      settings.Write(key, value);
     } catch (const forms::FileWriteError&) {
       written = false;
     }
   }
-  if (!written) forms::Application::ShowException(forms::FileWriteError(settings.Path()).what());
+  return written;
+}
 
-  simlink::SimLinkClose();
-  state_.AppClosing = true;
-  ReleaseHotkeys();
-  forms::Application::Terminate();
+// The main window, the browser, the taskbar button and the tray icon go at
+// once; a checklist item that is sounding plays out unseen before the program
+// ends.
+void TFormMain::HideEveryWindow() {
+  tray_.Remove();
+  EnumThreadWindows(GetCurrentThreadId(), &HideWindow, 0);
 }
 
 void TFormMain::OnCloseRequest() {
   if (closed_) return;
   closed_ = true;
-  FormClose();
+  FormClose(Closing::Window);
   if (OnShutDown) OnShutDown();
-  // The window goes at once; a checklist item that is sounding plays out
-  // beneath it before the program ends.
-  Hide();
+}
+
+// Logging off or shutting down ends the program without a WM_CLOSE.
+void TFormMain::EndSession() {
+  if (closed_) return;
+  closed_ = true;
+  FormClose(Closing::SessionEnd);
+  if (OnShutDown) OnShutDown();
 }
 
 LRESULT TFormMain::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -291,11 +353,17 @@ LRESULT TFormMain::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case kTrayIconMessage:
       TrayIconNotify(lParam);
       return 0;
+    case WM_QUERYENDSESSION:
+      return TRUE;
+    case WM_ENDSESSION:
+      if (wParam) EndSession();
+      return 0;
     default:
       if (msg != 0 && msg == ActivateMessage()) {
         ComeToFront();
         return 0;
       }
+      if (msg != 0 && msg == TrayIcon::TaskbarCreatedMessage()) tray_.ShellRestarted();
       return Form::HandleMessage(msg, wParam, lParam);
   }
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/main_host.h"
+#include "app/tray.h"
 #include "catalogue/checklist_browser.h"
 #include "forms/window.h"
 #include "hotkeys/registration.h"
@@ -28,8 +29,14 @@ class TFormMain : public forms::Form {
   // The start-up sequence; an error that escapes a step ends it there and is
   // shown in the standard error box.
   void FormCreate();
-  // The shut-down sequence.
-  void FormClose();
+  // The shut-down sequence: release the hotkeys, close the simulator link, set
+  // AppClosing and hide every window of the program (the sounding item plays
+  // out beneath them) before anything else, so that nothing the pilot can
+  // press reaches the program while a box may be shown; then save the
+  // selections and the volume. A settings file that cannot be written is
+  // reported, except while the session ends.
+  enum class Closing { Window, SessionEnd };
+  void FormClose(Closing how = Closing::Window);
 
   const std::string& AppDir() const { return appDir_; }
   run::RunState& State() { return state_; }
@@ -87,6 +94,12 @@ class TFormMain : public forms::Form {
   void RestoreSelection(forms::ComboBox& box, const std::string& value);
 
   void RegisterStoredHotkeys(const SettingsFile& settings);
+  // Start-up's volume: the saved one, or 100.
+  void RestoreVolume(const std::string& saved);
+  // The selections and the volume into settings.ini; false when a write failed.
+  bool SaveSettings(const SettingsFile& settings);
+  void HideEveryWindow();
+  void EndSession();
   void ConnectSimulator(const std::string& send);
   void FillDeviceBox();
 
@@ -96,6 +109,7 @@ class TFormMain : public forms::Form {
   hotkeys::StoredHotkeys hotkeys_;
   MainRunHost host_{*this};
   run::ChecklistRun run_{state_, host_};
+  TrayIcon tray_;
   bool closed_ = false;
 };
 

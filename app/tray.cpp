@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "forms/application.h"
+#include "forms/handles.h"
 
 namespace app {
 namespace {
@@ -29,21 +30,85 @@ NOTIFYICONDATAA TrayIconAddRecord(HWND mainWindow, HICON icon) {
 
 NOTIFYICONDATAA TrayIconDeleteRecord(HWND mainWindow) { return BaseRecord(mainWindow); }
 
-void MinimizeToTray(HWND mainWindow) {
-  NOTIFYICONDATAA record = TrayIconAddRecord(mainWindow, forms::Application::Icon());
-  Shell_NotifyIconA(NIM_ADD, &record);
-  if (HWND owner = GetWindow(mainWindow, GW_OWNER)) ShowWindow(owner, SW_HIDE);
+TrayMouseAction TrayMouseActionOf(LPARAM lParam) {
+  switch (LOWORD(static_cast<DWORD_PTR>(lParam))) {
+    case WM_LBUTTONDOWN:
+      return TrayMouseAction::Restore;
+    case WM_RBUTTONUP:
+      return TrayMouseAction::Menu;
+    default:
+      return TrayMouseAction::None;
+  }
 }
 
-void RestoreFromTray(HWND mainWindow) {
-  NOTIFYICONDATAA record = TrayIconDeleteRecord(mainWindow);
-  Shell_NotifyIconA(NIM_DELETE, &record);
-  if (HWND owner = GetWindow(mainWindow, GW_OWNER)) {
+HWND TrayIcon::Owner() const { return mainWindow_ ? GetWindow(mainWindow_, GW_OWNER) : nullptr; }
+
+bool TrayIcon::ShowIcon() const {
+  NOTIFYICONDATAA record = TrayIconAddRecord(mainWindow_, forms::Application::Icon());
+  if (notify_(NIM_ADD, &record)) return true;
+  // Refused: the shell may hold our icon already (a "TaskbarCreated" that was
+  // not a new shell); an icon that can be modified is there.
+  return notify_(NIM_MODIFY, &record) != FALSE;
+}
+
+bool TrayIcon::MinimizeToTray() {
+  if (!ShowIcon()) return false;
+  inTray_ = true;
+  if (HWND owner = Owner()) ShowWindow(owner, SW_HIDE);
+  return true;
+}
+
+void TrayIcon::RestoreFromTray() {
+  NOTIFYICONDATAA record = TrayIconDeleteRecord(mainWindow_);
+  notify_(NIM_DELETE, &record);
+  inTray_ = false;
+  if (HWND owner = Owner()) {
     ShowWindow(owner, SW_SHOW);
     ShowWindow(owner, SW_SHOWNORMAL);
   }
 }
 
-bool TrayMessageRestores(LPARAM lParam) { return LOWORD(static_cast<DWORD_PTR>(lParam)) == WM_LBUTTONDOWN; }
+void TrayIcon::ShellRestarted() {
+  if (!inTray_ || ShowIcon()) return;
+  // No icon and no taskbar button would leave the program unreachable: it
+  // goes on minimised on the taskbar instead, restored from its button.
+  inTray_ = false;
+  if (HWND owner = Owner()) ShowWindow(owner, SW_SHOWMINNOACTIVE);
+}
+
+void TrayIcon::Remove() {
+  if (!inTray_) return;
+  NOTIFYICONDATAA record = TrayIconDeleteRecord(mainWindow_);
+  notify_(NIM_DELETE, &record);
+  inTray_ = false;
+}
+
+TrayMenuChoice TrayIcon::ShowMenu(POINT at) const {
+  const forms::MenuHandle menu(CreatePopupMenu());
+  if (!menu) return TrayMenuChoice::None;
+  AppendMenuA(menu.get(), MF_STRING, kTrayMenuShow, "Show");
+  AppendMenuA(menu.get(), MF_STRING, kTrayMenuExit, "Exit");
+  SetMenuDefaultItem(menu.get(), kTrayMenuShow, FALSE);
+  // As Microsoft documents for a notification icon's menu: without our window
+  // in the foreground the menu does not close when the pilot clicks elsewhere,
+  // and without the posted message its next opening closes at once.
+  SetForegroundWindow(mainWindow_);
+  const UINT chosen = static_cast<UINT>(
+      TrackPopupMenu(menu.get(), TPM_RIGHTBUTTON | TPM_RETURNCMD, at.x, at.y, 0, mainWindow_, nullptr));
+  PostMessageA(mainWindow_, WM_NULL, 0, 0);
+  switch (chosen) {
+    case kTrayMenuShow:
+      return TrayMenuChoice::Show;
+    case kTrayMenuExit:
+      return TrayMenuChoice::Exit;
+    default:
+      return TrayMenuChoice::None;
+  }
+}
+
+UINT TrayIcon::TaskbarCreatedMessage() {
+  static const UINT message = RegisterWindowMessageA("TaskbarCreated");
+  return message;
+}
 
 }  // namespace app

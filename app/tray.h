@@ -2,9 +2,10 @@
 // Win32 only. The notification-area icon that stands in for the program while
 // it is minimised: minimising adds the icon and hides the application window
 // (and with it the taskbar button and the main window); a left-button press
-// on the icon removes it and brings everything back. The hotkeys stay
-// registered to the main window, which is hidden, not destroyed, so they and
-// a running checklist go on. GUI thread only.
+// on the icon removes it and brings everything back, and a right-button click
+// opens its menu ("Show", "Exit"). The hotkeys stay registered to the main
+// window, which is hidden, not destroyed, so they and a running checklist go
+// on. GUI thread only.
 
 #include <windows.h>
 #include <shellapi.h>
@@ -30,16 +31,64 @@ static_assert(sizeof(void*) != 8 || kTrayRecordSize == 104, "64-bit record: 104 
 NOTIFYICONDATAA TrayIconAddRecord(HWND mainWindow, HICON icon);
 NOTIFYICONDATAA TrayIconDeleteRecord(HWND mainWindow);
 
-// Adds the icon with the program's icon, then hides the main window's owner
-// (the application window), if it has one. Results are not examined: an icon
-// that could not be added still leaves the window hidden, the hotkeys working.
-void MinimizeToTray(HWND mainWindow);
-// Removes the icon, then shows the owner and restores it from its minimised
-// state, which brings the main window back.
-void RestoreFromTray(HWND mainWindow);
+// What a mouse message on the icon (the callback's lParam) asks for: a press
+// of the left button restores, a release of the right button opens the menu,
+// everything else does nothing.
+enum class TrayMouseAction { None, Restore, Menu };
+TrayMouseAction TrayMouseActionOf(LPARAM lParam);
 
-// The callback's lParam names the mouse message on the icon: only a press of
-// the left button restores.
-bool TrayMessageRestores(LPARAM lParam);
+// The icon's menu; what the pilot chose from it.
+enum class TrayMenuChoice { None, Show, Exit };
+inline constexpr UINT kTrayMenuShow = 1;
+inline constexpr UINT kTrayMenuExit = 2;
+
+// The icon and whether the program sits in the tray. The shell forgets every
+// icon when it starts again (Explorer restarted, or crashed) and then
+// broadcasts "TaskbarCreated": the icon is added again then, or the program
+// would be unreachable.
+class TrayIcon {
+ public:
+  // The shell's answer to one icon call; tests put a shell of their own here.
+  using NotifyFunction = BOOL(WINAPI*)(DWORD message, NOTIFYICONDATAA* record);
+
+  explicit TrayIcon(HWND mainWindow = nullptr, NotifyFunction notify = &::Shell_NotifyIconA)
+      : mainWindow_(mainWindow), notify_(notify) {}
+  ~TrayIcon() { Remove(); }
+  TrayIcon(const TrayIcon&) = delete;
+  TrayIcon& operator=(const TrayIcon&) = delete;
+
+  void Attach(HWND mainWindow) { mainWindow_ = mainWindow; }
+
+  // Adds the icon with the program's icon, then hides the main window's owner
+  // (the application window), if it has one. When the shell refuses the icon
+  // the owner stays as it is (minimised, with its taskbar button), so the
+  // program can still be reached and closed. True when the icon was added.
+  bool MinimizeToTray();
+  // Removes the icon, then shows the owner and restores it from its minimised
+  // state, which brings the main window back.
+  void RestoreFromTray();
+  // The shell's "TaskbarCreated": while in the tray, adds the icon again; if
+  // that fails, shows the owner minimised, so its taskbar button leads back.
+  void ShellRestarted();
+  // Removes the icon if it is shown (at close); the windows are left as they are.
+  void Remove();
+
+  bool InTray() const { return inTray_; }
+
+  // Opens the icon's menu at the given screen point and returns what was
+  // chosen. The menu is tracked in a modal loop of the system's.
+  TrayMenuChoice ShowMenu(POINT at) const;
+
+  // The message the shell broadcasts when it has made its taskbar anew.
+  static UINT TaskbarCreatedMessage();
+
+ private:
+  // Adds the icon; an icon the shell already holds counts as added.
+  bool ShowIcon() const;
+  HWND Owner() const;
+  HWND mainWindow_;
+  NotifyFunction notify_;
+  bool inTray_ = false;
+};
 
 }  // namespace app

@@ -14,15 +14,9 @@ std::vector<ChecklistNode> CustomChecklistNodes(const std::vector<std::string>& 
 
 std::vector<ChecklistNode> StandardChecklistNodes(const std::function<bool(std::string_view folder)>& phaseFolderExists) {
   std::vector<ChecklistNode> nodes;
-  for (const std::string_view folder : PhaseFolders)
-    if (phaseFolderExists(folder)) nodes.push_back({std::string(folder), nodes.size()});
-  return nodes;
-}
-
-std::size_t RunPositionOfNode(std::string_view label, std::size_t place) {
   for (std::size_t k = 0; k < PhaseFolders.size(); ++k)
-    if (PhaseFolders[k] == label) return k;
-  return place;
+    if (phaseFolderExists(PhaseFolders[k])) nodes.push_back({std::string(PhaseFolders[k]), k});
+  return nodes;
 }
 
 }  // namespace catalogue

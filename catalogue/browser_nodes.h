@@ -11,27 +11,26 @@
 
 namespace catalogue {
 
-// A checklist node: its label and its place among its siblings, from 0.
+// A checklist node: its label, and the run position a click on it chooses
+// (may exceed kLastRunPosition).
 struct ChecklistNode {
   std::string label;
-  std::size_t place = 0;
+  std::size_t runPosition = 0;
   friend bool operator==(const ChecklistNode&, const ChecklistNode&) = default;
 };
 
 // A custom aircraft: one node per line of its checklists.txt, empty lines
-// included, labelled with the line's title (field 2); the place is the line number.
+// included, labelled with the line's title (field 2). Its run position is its
+// place, the line number, whatever the title: a checklist titled like a phase
+// folder ("taxi") is still the line it stands on.
 std::vector<ChecklistNode> CustomChecklistNodes(const std::vector<std::string>& lines);
 
 // A standard aircraft: one node per phase whose folder exists, in table order,
-// labelled with the folder name.
+// labelled with the folder name. Its run position is the phase's index in the
+// table, not its place among the nodes.
 std::vector<ChecklistNode> StandardChecklistNodes(const std::function<bool(std::string_view folder)>& phaseFolderExists);
 
 // The highest run position there is (it is 8 bits wide).
 inline constexpr std::size_t kLastRunPosition = 255;
-
-// The run position a click on a checklist node chooses: the phase's index
-// when the label is exactly one of the phase folder names (case counts),
-// otherwise the node's place. May exceed kLastRunPosition.
-std::size_t RunPositionOfNode(std::string_view label, std::size_t place);
 
 }  // namespace catalogue

@@ -45,7 +45,7 @@ void TFChecklists::FillChecklistTree(const std::vector<std::string>& aircraft, c
       nodes = StandardChecklistNodes(
           [&](std::string_view folder) { return FolderExists(aircraftFolder + std::string(folder)); });
     }
-    for (const ChecklistNode& node : nodes) TreeView1.Add(top, node.label, static_cast<LPARAM>(node.place));
+    for (const ChecklistNode& node : nodes) TreeView1.Add(top, node.label, static_cast<LPARAM>(node.runPosition));
   }
 }
 
@@ -56,8 +56,7 @@ void TFChecklists::TreeView1Click() {
   if (!parent) return;  // an aircraft node
   const std::string aircraft = TreeView1.ItemText(parent);
   target_->ShowAircraftName(aircraft);
-  const std::size_t position =
-      RunPositionOfNode(TreeView1.ItemText(node), static_cast<std::size_t>(TreeView1.Data(node)));
+  const auto position = static_cast<std::size_t>(TreeView1.Data(node));
   if (position > kLastRunPosition) throw run::RangeCheckError();
   target_->ChooseChecklist(aircraft, static_cast<std::uint8_t>(position));
 }

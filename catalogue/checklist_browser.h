@@ -44,8 +44,8 @@ class TFChecklists : public forms::Form {
 
   // Acts on the selected node: nothing for none or an aircraft node;
   // otherwise shows its aircraft's name in the aircraft box, then chooses
-  // the checklist (its phase index when its label is a phase folder name,
-  // else its place among its siblings). A place past 255 throws
+  // the checklist (a standard aircraft's by its phase index, a custom
+  // aircraft's by its place among its siblings). A place past 255 throws
   // run::RangeCheckError after the name has been shown.
   void TreeView1Click();
 

@@ -93,6 +93,11 @@ void Application::Initialize(HINSTANCE instance) {
   state.window = CreateWindowExA(0, kApplicationClass, state.title.c_str(),
                                  WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX, x, y, 0, 0,
                                  nullptr, nullptr, instance, nullptr);
+  // The main form is owned, so the taskbar gives it no button of its own: the
+  // button is this window's, and Windows shows it only while the window is
+  // visible. Shown from the start, never activated (activation goes on to the
+  // main form); the tray hides it and brings it back.
+  if (state.window) ShowWindow(state.window, SW_SHOWNOACTIVATE);
 }
 
 HINSTANCE Application::Instance() { return State().instance; }

@@ -1,7 +1,7 @@
 #pragma once
-// The application object: the program's hidden application window (it carries
-// the taskbar button and owns the main form), the message loop, and the
-// standard boxes. GUI thread only.
+// The application object: the program's application window (zero-sized and
+// never active, it carries the taskbar button and owns the main form), the
+// message loop, and the standard boxes. GUI thread only.
 
 #include <windows.h>
 
@@ -14,7 +14,8 @@ class Form;
 
 class Application {
  public:
-  // Registers the classes, creates the application window.
+  // Registers the classes, creates the application window and shows it
+  // without activating it, so the taskbar button is there from the start.
   static void Initialize(HINSTANCE instance);
   static HINSTANCE Instance();
   // The taskbar text, and the caption of plain message boxes and error boxes.

@@ -38,6 +38,9 @@ struct GdiObjectDeleter {
 struct IconDeleter {
   void operator()(HICON h) const { DestroyIcon(h); }
 };
+struct MenuDeleter {
+  void operator()(HMENU h) const { DestroyMenu(h); }
+};
 struct WindowDeleter {
   void operator()(HWND h) const {
     if (IsWindow(h)) DestroyWindow(h);
@@ -47,5 +50,6 @@ struct WindowDeleter {
 using FontHandle = UniqueHandle<HFONT, GdiObjectDeleter>;
 using BrushHandle = UniqueHandle<HBRUSH, GdiObjectDeleter>;
 using IconHandle = UniqueHandle<HICON, IconDeleter>;
+using MenuHandle = UniqueHandle<HMENU, MenuDeleter>;
 
 }  // namespace forms

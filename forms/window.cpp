@@ -436,6 +436,53 @@ void Label::ApplyDpi(int dpi) {
   else Control::ApplyDpi(dpi);
 }
 
+namespace {
+
+// The label's text in its own font, as the system draws a static text.
+SIZE MeasureLabelText(HWND label, const std::string& text, int wrapWidth) {
+  RECT rect{0, 0, wrapWidth, 0};
+  HDC dc = GetDC(label);
+  if (!dc) return {};
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(label, WM_GETFONT, 0, 0)));
+  const UINT flags = DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS | (wrapWidth > 0 ? DT_WORDBREAK : DT_SINGLELINE);
+  DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &rect, flags);
+  SelectObject(dc, old);
+  ReleaseDC(label, dc);
+  return {rect.right - rect.left, rect.bottom - rect.top};
+}
+
+}  // namespace
+
+void Label::ShowWholeText(const RECT& room) {
+  if (!Alive()) return;
+  HWND parent = GetParent(Handle());
+  RECT place{};
+  GetWindowRect(Handle(), &place);
+  MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&place), 2);
+  const std::string text = Text();
+  const SIZE line = MeasureLabelText(Handle(), text, 0);
+  const int width = place.right - place.left;
+  if (line.cx <= width) return;
+
+  const LONG_PTR style = GetWindowLongPtrA(Handle(), GWL_STYLE) & ~static_cast<LONG_PTR>(SS_TYPEMASK);
+  RECT fitted = place;
+  if (line.cx <= room.right - room.left) {
+    fitted.right = std::min<LONG>(room.right, place.left + line.cx);
+    fitted.left = fitted.right - line.cx;
+    SetWindowLongPtrA(Handle(), GWL_STYLE, style | SS_LEFTNOWORDWRAP);
+  } else {
+    fitted.left = room.left;
+    fitted.right = room.right;
+    const SIZE wrapped = MeasureLabelText(Handle(), text, room.right - room.left);
+    fitted.top = std::max<LONG>(room.top, place.bottom - wrapped.cy);
+    fitted.bottom = std::min<LONG>(room.bottom, fitted.top + wrapped.cy);
+    SetWindowLongPtrA(Handle(), GWL_STYLE, style | SS_LEFT);
+  }
+  SetWindowPos(Handle(), nullptr, fitted.left, fitted.top, fitted.right - fitted.left, fitted.bottom - fitted.top,
+               SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  InvalidateRect(Handle(), nullptr, TRUE);
+}
+
 // ---------------------------------------------------------------- Button
 
 void Button::Create(Window& parent, Form& form, const Place& place, const std::string& text) {
@@ -484,11 +531,16 @@ void ComboBox::AddItem(const std::string& item) {
 int ComboBox::ItemCount() const { return static_cast<int>(SendMessageA(Handle(), CB_GETCOUNT, 0, 0)); }
 
 std::string ComboBox::Item(int index) const {
+  // The reported length only sizes the buffer: where 8-bit and wide text meet
+  // it can exceed the text the box then copies (Microsoft documents this), so
+  // the text is as long as the box says it copied.
   const LRESULT length = SendMessageA(Handle(), CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
-  if (length == CB_ERR) return {};
+  if (length == CB_ERR || length < 0) return {};
   std::string text(static_cast<size_t>(length) + 1, '\0');
-  SendMessageA(Handle(), CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
-  text.resize(static_cast<size_t>(length));
+  const LRESULT copied =
+      SendMessageA(Handle(), CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
+  if (copied == CB_ERR || copied < 0) return {};
+  text.resize(std::min(static_cast<size_t>(copied), static_cast<size_t>(length)));
   return text;
 }
 

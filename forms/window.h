@@ -189,6 +189,12 @@ class Label : public Control {
   // A label with a font of its own (the form's font otherwise); the height
   // in design pixels.
   void SetOwnFont(const char* face, int height, int weight);
+  // Makes the whole text visible in the label's font, moving nothing else:
+  // a text that does not fit widens the label within room (to the right,
+  // then to the left), and one wider than room wraps, the label growing
+  // upwards from its bottom edge within room. room is in the parent's
+  // client coordinates. A label whose text fits stays as it is, on one line.
+  void ShowWholeText(const RECT& room);
 
  protected:
   void ApplyDpi(int dpi) override;

@@ -9,12 +9,23 @@ namespace hotkeys {
 namespace {
 
 // The labels are exactly as wide as their text in the design's font. Where the
-// system's copy of that font runs a pixel wider, the text must be cut at the
-// edge rather than wrap its last word out of sight.
-void KeepOnOneLine(forms::Label& label) {
-  const LONG_PTR style = GetWindowLongPtrA(label.Handle(), GWL_STYLE);
-  SetWindowLongPtrA(label.Handle(), GWL_STYLE, (style & ~static_cast<LONG_PTR>(SS_TYPEMASK)) | SS_LEFTNOWORDWRAP);
-  InvalidateRect(label.Handle(), nullptr, TRUE);
+// system draws that font wider (or another font stands in for it), a label cut
+// at its edge reads like the other one: "Set shortcut for next checklist" for
+// both. Each label gets the dialog's width, less the design's narrowest margin
+// (Label2's), and the free band between the control above it and its own edit.
+constexpr int kLabelMargin = 6;
+
+RECT PlaceIn(const forms::Window& control) {
+  RECT rect{};
+  GetWindowRect(control.Handle(), &rect);
+  MapWindowPoints(nullptr, GetParent(control.Handle()), reinterpret_cast<POINT*>(&rect), 2);
+  return rect;
+}
+
+void ShowWholeCaption(forms::Label& label, int roomTop, const forms::Window& edit) {
+  RECT client{};
+  GetClientRect(GetParent(label.Handle()), &client);
+  label.ShowWholeText({kLabelMargin, roomTop, client.right - kLabelMargin, PlaceIn(edit).top});
 }
 
 }  // namespace
@@ -40,8 +51,15 @@ void TFShortcut::Build(HWND owner) {
   NextChecklistItem.Create(*this, *this, {14, 77, 139, 19});
   BtOk.Create(*this, *this, {48, 136, 75, 25}, "Ok");
   CBFSUIPC.Create(*this, *this, {16, 112, 137, 17}, "Send Checklistname");
-  KeepOnOneLine(Label1);
-  KeepOnOneLine(Label2);
+  // Labels stay on one line, cut at the edge rather than wrapping their last
+  // word out of sight, unless their text needs more room than the dialog has.
+  for (forms::Label* label : {&Label1, &Label2}) {
+    const LONG_PTR style = GetWindowLongPtrA(label->Handle(), GWL_STYLE) & ~static_cast<LONG_PTR>(SS_TYPEMASK);
+    SetWindowLongPtrA(label->Handle(), GWL_STYLE, style | SS_LEFTNOWORDWRAP);
+  }
+  ShowWholeCaption(Label1, 0, NextChecklist);
+  ShowWholeCaption(Label2, PlaceIn(NextChecklist).bottom, NextChecklistItem);
+  SetHint(CBFSUIPC, "Show each checklist's title inside the simulator");
   BtOk.OnClick = [this] { BtOkClick(); };
   FormCreate();
 }

@@ -1,11 +1,14 @@
 // The tray icon's operations on real windows under Wine: the record the shell
-// gets, the owner window hidden and brought back, and which mouse messages
-// on the icon restore.
+// gets, the owner window hidden and brought back, what happens when a shell
+// refuses the icon or starts again (a shell of the test's own), and what each
+// mouse message on the icon asks for.
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <cstring>
+#include <set>
+#include <utility>
 
 #include "app/tray.h"
 #include "forms/application.h"
@@ -54,14 +57,17 @@ TEST_F(TrayTest, RecordsCarryTheFirstRecordLayout) {
 }
 
 TEST_F(TrayTest, MinimiseHidesTheOwnerAndRestoreBringsItBackNormal) {
+  TrayIcon tray(main_);
   for (int round = 0; round < 2; ++round) {  // a second time adds the same icon again
     ShowWindow(owner_, SW_MINIMIZE);
-    MinimizeToTray(main_);
+    EXPECT_TRUE(tray.MinimizeToTray());
+    EXPECT_TRUE(tray.InTray());
     EXPECT_FALSE(IsWindowVisible(owner_));
     NOTIFYICONDATAA again = TrayIconAddRecord(main_, forms::Application::Icon());
     EXPECT_FALSE(Shell_NotifyIconA(NIM_ADD, &again)) << "the icon with id 1 is already there";
 
-    RestoreFromTray(main_);
+    tray.RestoreFromTray();
+    EXPECT_FALSE(tray.InTray());
     EXPECT_TRUE(IsWindowVisible(owner_));
     EXPECT_FALSE(IsIconic(owner_));
     EXPECT_TRUE(IsWindowVisible(main_));
@@ -73,24 +79,103 @@ TEST_F(TrayTest, MinimiseHidesTheOwnerAndRestoreBringsItBackNormal) {
 TEST_F(TrayTest, WindowWithoutOwnerIsLeftAsItIs) {
   HWND alone = CreateWindowExA(0, "STATIC", "alone", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr, nullptr,
                                nullptr);
-  MinimizeToTray(alone);
+  TrayIcon tray(alone);
+  tray.MinimizeToTray();
   EXPECT_TRUE(IsWindowVisible(alone));
-  RestoreFromTray(alone);
+  tray.RestoreFromTray();
   EXPECT_TRUE(IsWindowVisible(alone));
   DestroyWindow(alone);
 }
 
-TEST(TrayMessage, OnlyALeftButtonPressRestores) {
+// A shell of the test's own: it holds icons, can refuse them, and forgets them
+// all when it "starts again".
+struct FakeShell {
+  static inline bool accepts = true;
+  static inline std::set<std::pair<HWND, UINT>> icons;
+  static BOOL WINAPI Notify(DWORD message, NOTIFYICONDATAA* record) {
+    const std::pair key{record->hWnd, record->uID};
+    switch (message) {
+      case NIM_ADD:
+        if (!accepts || icons.count(key)) return FALSE;
+        icons.insert(key);
+        return TRUE;
+      case NIM_MODIFY:
+        return accepts && icons.count(key);
+      case NIM_DELETE:
+        return icons.erase(key) > 0;
+      default:
+        return FALSE;
+    }
+  }
+};
+
+TEST_F(TrayTest, RefusedIconLeavesTheOwnerOnTheTaskbar) {
+  FakeShell::icons.clear();
+  FakeShell::accepts = false;
+  TrayIcon tray(main_, &FakeShell::Notify);
+  ShowWindow(owner_, SW_MINIMIZE);
+  EXPECT_FALSE(tray.MinimizeToTray());
+  EXPECT_FALSE(tray.InTray());
+  EXPECT_TRUE(IsWindowVisible(owner_)) << "its taskbar button is the only way back";
+  EXPECT_TRUE(IsIconic(owner_));
+}
+
+TEST_F(TrayTest, ShellRestartAddsTheIconAgainOrLeavesTheOwnerOnTheTaskbar) {
   struct Case {
-    LPARAM lParam;
-    bool restores;
+    const char* name;
+    bool minimised;        // the program went to the tray first
+    bool shellForgets;     // the new shell holds no icons
+    bool shellAccepts;     // and takes new ones
+    bool wantIcon, wantInTray, wantOwnerVisible;
   };
   const Case cases[] = {
-      {WM_LBUTTONDOWN, true},     {WM_LBUTTONUP, false},  {WM_LBUTTONDBLCLK, false}, {WM_RBUTTONDOWN, false},
-      {WM_RBUTTONUP, false},      {WM_MOUSEMOVE, false},  {WM_MBUTTONDOWN, false},   {0, false},
-      {0x00010201, true},  // the upper half is not looked at
+      {"new shell", true, true, true, true, true, false},
+      {"new shell refuses the icon", true, true, false, false, false, true},
+      {"the icon is still there", true, false, true, true, true, false},
+      {"not in the tray", false, true, true, false, false, true},
   };
-  for (const Case& c : cases) EXPECT_EQ(TrayMessageRestores(c.lParam), c.restores) << std::hex << c.lParam;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeShell::icons.clear();
+    FakeShell::accepts = true;
+    ShowWindow(owner_, SW_SHOWNORMAL);
+    TrayIcon tray(main_, &FakeShell::Notify);
+    if (c.minimised) {
+      ShowWindow(owner_, SW_MINIMIZE);
+      ASSERT_TRUE(tray.MinimizeToTray());
+    }
+    if (c.shellForgets) FakeShell::icons.clear();
+    FakeShell::accepts = c.shellAccepts;
+    tray.ShellRestarted();
+    EXPECT_EQ(FakeShell::icons.count({main_, kTrayIconId}), c.wantIcon ? 1u : 0u);
+    EXPECT_EQ(tray.InTray(), c.wantInTray);
+    EXPECT_EQ(IsWindowVisible(owner_) != FALSE, c.wantOwnerVisible);
+    if (c.minimised && c.wantOwnerVisible) {
+      EXPECT_TRUE(IsIconic(owner_)) << "back on the taskbar, minimised";
+    }
+
+    // Closing removes whatever icon is there.
+    FakeShell::accepts = true;
+    tray.Remove();
+    EXPECT_TRUE(FakeShell::icons.empty());
+  }
+}
+
+TEST(TrayMouse, LeftPressRestoresRightReleaseOpensTheMenu) {
+  struct Case {
+    LPARAM lParam;
+    TrayMouseAction action;
+  };
+  const Case cases[] = {
+      {WM_LBUTTONDOWN, TrayMouseAction::Restore}, {WM_LBUTTONUP, TrayMouseAction::None},
+      {WM_LBUTTONDBLCLK, TrayMouseAction::None},  {WM_RBUTTONDOWN, TrayMouseAction::None},
+      {WM_RBUTTONUP, TrayMouseAction::Menu},      {WM_RBUTTONDBLCLK, TrayMouseAction::None},
+      {WM_MOUSEMOVE, TrayMouseAction::None},      {WM_MBUTTONDOWN, TrayMouseAction::None},
+      {0, TrayMouseAction::None},
+      {0x00010201, TrayMouseAction::Restore},  // the upper half is not looked at
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(static_cast<int>(TrayMouseActionOf(c.lParam)), static_cast<int>(c.action)) << std::hex << c.lParam;
 }
 
 }  // namespace

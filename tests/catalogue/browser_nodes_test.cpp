@@ -12,35 +12,28 @@
 namespace catalogue {
 namespace {
 
-TEST(BrowserNodes, CustomAircraftGetsOneNodePerLineLabelledWithItsTitle) {
-  const std::vector<std::string> lines = {"f1:First", "", "only folder", "f4:Title:ignored", " f5 : spaced ", "::"};
+TEST(BrowserNodes, CustomAircraftNodesAreItsLinesChosenByTheirPlace) {
+  // A title equal to a phase folder name is still the line it stands on.
+  const std::vector<std::string> lines = {"f1:First", "t:taxi", "", "only folder", "f4:Title:ignored",
+                                          " f5 : spaced ", "::", "r:receiving aircraft", "T:Taxi"};
   const std::vector<ChecklistNode> want = {
-      {"First", 0}, {"", 1}, {"", 2}, {"Title", 3}, {" spaced ", 4}, {"", 5},
+      {"First", 0}, {"taxi", 1},   {"", 2}, {"", 3}, {"Title", 4}, {" spaced ", 5},
+      {"", 6},      {"receiving aircraft", 7},      {"Taxi", 8},
   };
   EXPECT_EQ(CustomChecklistNodes(lines), want);
   EXPECT_TRUE(CustomChecklistNodes({}).empty());
 }
 
-TEST(BrowserNodes, StandardAircraftGetsItsExistingPhasesInTableOrder) {
+TEST(BrowserNodes, StandardAircraftNodesAreItsExistingPhasesChosenByTheirIndex) {
   const std::set<std::string> present = {"termination", "taxi", "after takeoff", "Cruise", "misc"};
   const auto nodes = StandardChecklistNodes([&](std::string_view folder) { return present.count(std::string(folder)) > 0; });
-  const std::vector<ChecklistNode> want = {{"taxi", 0}, {"after takeoff", 1}, {"termination", 2}};
+  const std::vector<ChecklistNode> want = {{"taxi", 3}, {"after takeoff", 5}, {"termination", 12}};
   EXPECT_EQ(nodes, want);
   EXPECT_TRUE(StandardChecklistNodes([](std::string_view) { return false; }).empty());
-  EXPECT_EQ(StandardChecklistNodes([](std::string_view) { return true; }).size(), 13u);
-}
-
-TEST(BrowserNodes, RunPositionIsThePhaseIndexForAPhaseFolderNameElseThePlace) {
-  struct Case {
-    const char* label;
-    std::size_t place, want;
-  };
-  const Case cases[] = {
-      {"receiving aircraft", 7, 0}, {"taxi", 0, 3},   {"after takeoff", 1, 5}, {"termination", 2, 12},
-      {"Taxi", 4, 4},               {"taxi ", 4, 4},  {"", 9, 9},              {"Before Engine start", 2, 2},
-      {"before start", 300, 1},     {"Custom", 255, 255}, {"Custom", 256, 256},
-  };
-  for (const Case& c : cases) EXPECT_EQ(RunPositionOfNode(c.label, c.place), c.want) << '"' << c.label << '"';
+  const auto all = StandardChecklistNodes([](std::string_view) { return true; });
+  ASSERT_EQ(all.size(), 13u);
+  EXPECT_EQ(all.front(), (ChecklistNode{"receiving aircraft", 0}));
+  EXPECT_EQ(all.back(), (ChecklistNode{"termination", 12}));
 }
 
 }  // namespace

@@ -134,7 +134,7 @@ class ChecklistBrowserTest : public ::testing::Test {
   // A fixture with every kind of aircraft.
   void FillFixture() {
     Folder("checklist\\Custom");
-    File("checklist\\Custom\\checklists.txt", "one:First\r\n\r\nno colon\r\nt:taxi\r\nt2:Taxi\r\n");
+    File("checklist\\Custom\\checklists.txt", "one:First\r\nt:taxi\r\n\r\nno colon\r\nt2:Taxi\r\n");
     Folder("checklist\\Custom\\taxi");  // phase folders of a custom aircraft do not count
     Folder("checklist\\Standard");
     for (const char* phase : {"termination", "taxi", "after takeoff", "notes"})
@@ -193,7 +193,7 @@ TEST_F(ChecklistBrowserTest, WindowAndTreeFollowTheDesign) {
 TEST_F(ChecklistBrowserTest, FillGivesEveryAircraftWithItsChecklists) {
   FillFixture();
   const std::vector<Node> want = {
-      {"Custom", {{"First", {}}, {"", {}}, {"", {}}, {"taxi", {}}, {"Taxi", {}}}},
+      {"Custom", {{"First", {}}, {"taxi", {}}, {"", {}}, {"", {}}, {"Taxi", {}}}},
       {"Empty", {}},
       {"Listed", {{"parking", {}}}},
       {"Standard", {{"taxi", {}}, {"after takeoff", {}}, {"termination", {}}}},
@@ -213,9 +213,9 @@ TEST_F(ChecklistBrowserTest, ClickChoosesPhaseIndexOrPlace) {
   };
   const Case cases[] = {
       {0, 0, "Custom", 0},    // "First"
-      {0, 2, "Custom", 2},    // an empty title after an empty line: places count every line
-      {0, 3, "Custom", 3},    // "taxi" is a phase folder name: its index, 3
-      {0, 4, "Custom", 4},    // "Taxi" differs in case: its place
+      {0, 1, "Custom", 1},    // "taxi", titled like a phase folder: still its place, not phase 3
+      {0, 3, "Custom", 3},    // an empty title after an empty line: places count every line
+      {0, 4, "Custom", 4},    // "Taxi"
       {3, 1, "Standard", 5},  // "after takeoff", the second node, is phase 5
       {3, 2, "Standard", 12},
       {2, 0, "Listed", 11},

@@ -48,6 +48,17 @@ def launcher():
     return os.environ.get("PARLANTA_WINE32", "/usr/lib/wine/wine")
 
 
+def wine_command(*args, timeout=60):
+    """Runs one of Wine's own programs (wineboot, reg) in the test prefix, both
+    registry views where it writes one."""
+    launchers = [os.environ.get("PARLANTA_WINE64", "/usr/lib/wine/wine64")]
+    if args[0] == "reg":
+        launchers.append(os.environ.get("PARLANTA_WINE32", "/usr/lib/wine/wine"))
+    for wine in launchers:
+        subprocess.run([wine] + list(args), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=timeout)
+
+
 def wait_until(predicate, timeout=10.0, interval=0.05, what="condition"):
     deadline = time.monotonic() + timeout
     while True:
@@ -109,6 +120,14 @@ class Probe:
 
     def click(self, button):
         return self.run("click", button)[0] == 0
+
+    def visible(self, cls):
+        """Whether a top-level window of that class is visible."""
+        return any(w["class"] == cls and w["visible"] for w in self.windows())
+
+    def hotkey_taken(self, modifiers, key):
+        """Whether some program holds that system-wide hotkey."""
+        return self.run("hotkey-taken", modifiers, key)[0] == 0
 
 
 def find_child(node, cls=None, text=None):

@@ -71,6 +71,19 @@ class AudioControls(harness.ParlantaTest):
         self.assertAlmostEqual(quiet[0][3] / peak, 0.5, delta=0.08)
         p.close()
 
+    def test_volume_is_kept_from_one_start_to_the_next(self):
+        p = self.start_program()
+        _, volume = self.controls(p)
+        self.assertEqual(volume["position"], 100, "no saved volume: 100")
+        p.probe.run("slide", volume["hwnd"], 35)
+        p.close()
+        self.assertEqual(p.settings()["volume"], "35")
+        p.start()
+        _, volume = self.controls(p)
+        self.assertEqual(volume["position"], 35, "the pilot's level survives a restart")
+        p.close()
+        self.assertEqual(p.settings()["volume"], "35")
+
     def test_no_sound_device_and_switching_back(self):
         p = self.start_program(seconds=4.0)
         device, _ = self.controls(p)

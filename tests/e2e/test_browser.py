@@ -166,7 +166,7 @@ class Browser(harness.ParlantaTest):
 
         # (row of the node's label, title the next press starts)
         for row, started in [(5, "Taxi"),            # "Taxi", place 4
-                             (6, "Descent"),         # "taxi" is a phase folder name: index 3
+                             (6, "taxi"),            # place 5: titled like a phase folder, still its line
                              (7, "After landing"),   # place 6: the empty lines count
                              (1, "Preflight")]:
             with self.subTest(row=row):

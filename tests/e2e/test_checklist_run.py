@@ -92,14 +92,22 @@ class ChecklistRun(harness.ParlantaTest):
 
     def test_closing_during_an_item_lets_it_play_out_and_saves_the_settings(self):
         p = self.program()
-        sound.make_tone(p.path("checklist", "Long", "taxi", "0.wav"), 700, seconds=2.0)
+        sound.make_tone(p.path("checklist", "Long", "taxi", "0.wav"), 700, seconds=3.0)
         self.start_with(p, 0)
+        p.probe.click(find_child(p.dump_main(), text="Show Checklists")["hwnd"])
+        wait_until(lambda: p.probe.visible("TFChecklists"), 10, 0.1, "the browser")
         path = os.path.join(harness.OPTIONS.artefacts, "%s-close.wav" % harness.OPTIONS.arch)
         with sound.Recorder(path) as recorder:
             press(NEXT_CHECKLIST)
             time.sleep(0.5)
             p.probe.post(p.main, harness.WM_CLOSE)
             closed_at = recorder.elapsed()
+            # Every window goes at once, the taskbar button with them, while
+            # the item plays out unseen.
+            wait_until(lambda: not any(w["visible"] for w in p.probe.windows()
+                                       if w["class"] in ("TFormMain", "TFChecklists", "ParlantaApplication")),
+                       2.0, 0.05, "every window to go")
+            self.assertFalse(p.ended())
             code = p.process.wait(20)
             ended_at = recorder.elapsed()
         self.assertEqual(code, 0)
@@ -107,7 +115,7 @@ class ChecklistRun(harness.ParlantaTest):
         self.assertEqual(len(tones), 1, tones)
         start, duration, frequency, _ = tones[0]
         self.assertAlmostEqual(frequency, 700, delta=30)
-        self.assertAlmostEqual(duration, 2.0, delta=0.15)  # heard to its end
+        self.assertAlmostEqual(duration, 3.0, delta=0.15)  # heard to its end
         self.assertGreater(ended_at - closed_at, 1.0, "the program waited for the item")
         s = p.settings()
         self.assertEqual((s["checklist"], s["device"]), ("0", "-1"))

@@ -1,7 +1,8 @@
 """The Config dialog as the user meets it: asked for on a first start, shortcuts
 typed into its hotkey edits with real key presses, the box ticked and "Ok"
 clicked with the mouse, and what lands in settings.ini; Esc and the close box
-leaving the file as it was; the send option switching the simulator link."""
+leaving the file as it was; the send option switching the simulator link; its
+labels readable whole in a wider font, and the send option's tooltip."""
 
 import subprocess
 import time
@@ -24,6 +25,22 @@ LAYOUT = [
     ("Button", 16, 112, 137, 17, "Send Checklistname"),
 ]
 SETTINGS = "[Settings]\nkey1=Shift+F9\nkey2=Shift+F10\nsend=1\ndevice=-1\nchecklist=0\n"
+
+
+FONT_SUBSTITUTES = r"HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes"
+
+
+def assert_layout(test, controls):
+    """Every control at its design place; a label may have grown to show its
+    whole text, and then covers its design place."""
+    test.assertEqual([(c["class"], c["text"]) for c in controls], [(l[0], l[5]) for l in LAYOUT])
+    for c, (cls, left, top, width, height, text) in zip(controls, LAYOUT):
+        x, y, w, h = c["rect"]
+        if cls == "Static":
+            test.assertTrue(x <= left and y <= top and x + w >= left + width and y + h >= top + height,
+                            (text, c["rect"]))
+        else:
+            test.assertEqual(c["rect"], [left, top, width, height], text)
 
 
 def hotkey_value(key, flags):
@@ -82,7 +99,7 @@ class ConfigDialog(harness.ParlantaTest):
         self.assertEqual(d["client"], [181, 167])
         self.assertFalse(d["style"] & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX))
         controls = d["children"]
-        self.assertEqual([(c["class"], *c["rect"], c["text"]) for c in controls], LAYOUT)
+        assert_layout(self, controls)
         names = {c["hwnd"]: c["text"] or "edit%d" % i for i, c in enumerate(controls)}
         self.assertEqual([names[h] for h in d["tab"]], ["edit1", "edit3", "Ok", "Send Checklistname"])
         first, second, ok, send = controls[1], controls[3], controls[4], controls[5]
@@ -116,6 +133,49 @@ class ConfigDialog(harness.ParlantaTest):
         wait_until(lambda: find_child(p.dump_main(), text="Taxi checklist"), 10, 0.2, "the checklist to start")
         p.close()
         self.assertEqual(p.settings()["checklist"], "0")
+
+    def test_labels_read_whole_in_a_wider_font_and_the_send_option_has_a_tooltip(self):
+        # A system whose Tahoma draws wider than the design's: the two labels
+        # must not be cut to the same text.
+        harness.wine_command("reg", "add", FONT_SUBSTITUTES, "/v", "Tahoma", "/d", "DejaVu Sans", "/f")
+        self.addCleanup(harness.wine_command, "reg", "delete", FONT_SUBSTITUTES, "/v", "Tahoma", "/f")
+        p = self.program()
+        p.make_folders("A")
+        p.write_settings(SETTINGS)
+        p.start()
+        d = self.open_from_main(p)
+        p.screenshot("config-wider-font")
+        assert_layout(self, d["children"])
+        labels = [c for c in d["children"] if c["class"] == "Static"]
+        self.assertEqual([l["text"] for l in labels],
+                         ["Set shortcut for next checklist", "Set shortcut for next checklist item"])
+        others = [c for c in d["children"] if c["class"] != "Static"]
+        for label in labels:
+            with self.subTest(label=label["text"]):
+                x, y, w, h = label["rect"]
+                # The dialog's font (another program's font cannot be read back).
+                code, out = p.probe.run("measure", "Tahoma", -11, 400, w, label["text"])
+                line_width, line_height, _, wrapped_height = map(int, out.split())
+                self.assertGreater(line_width, LAYOUT[0][3], "the font is wider than the design's")
+                self.assertTrue(line_width <= w or wrapped_height <= h, (label["rect"], out))
+                self.assertTrue(0 <= x and x + w <= d["client"][0] and y >= 0)
+                for o in others:
+                    ox, oy, ow, oh = o["rect"]
+                    self.assertTrue(x + w <= ox or ox + ow <= x or y + h <= oy or oy + oh <= y, o["text"])
+
+        send = find_child(d, text="Send Checklistname")
+        tips = {t["tool"]: t["text"] for group in d["tooltips"] for t in group}
+        self.assertEqual(tips.get(send["hwnd"]), "Show each checklist's title inside the simulator")
+        # Resting the mouse on it shows the tip.
+        ox, oy = client_origin(d)
+        subprocess.run(["xdotool", "mousemove", str(ox + send["rect"][0] + 40), str(oy + send["rect"][1] + 8)],
+                       check=True)
+        subprocess.run(["xdotool", "mousemove_relative", "1", "0"], check=True)
+        wait_until(lambda: p.probe.visible("tooltips_class32"), 10, 0.1, "the tooltip")
+        p.screenshot("config-tooltip")
+        keys("Escape")
+        self.dialog_gone(p)
+        p.close()
 
     def test_missing_second_shortcut_asks_once_and_shows_the_first(self):
         p = self.program()

@@ -25,7 +25,8 @@ class Executable(harness.ParlantaTest):
 
     def foreground(self, p):
         code, out = p.probe.run("foreground")
-        return int(out) if code == 0 else None
+        handle = int(out.split()[0]) if code == 0 and out.split() else 0
+        return handle or None
 
     def another_program_in_front(self, p):
         """Wine's notepad, in front of everything."""

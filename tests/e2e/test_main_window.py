@@ -1,11 +1,13 @@
-"""The main window as the user sees it, start-up's restore of the saved
-selections, the run list's error messages, and what shut-down writes."""
+"""The main window as the user sees it, its taskbar button, start-up's restore
+of the saved selections, the run list's error messages, what shut-down writes
+(also when the session ends) and the order in which it lets go of the keys."""
 
 import os
 import subprocess
 import time
 
 import harness
+import sound
 from harness import find_child, wait_until
 
 WS_SYSMENU = 0x00080000
@@ -16,6 +18,8 @@ WS_CAPTION = 0x00C00000
 WS_TABSTOP = 0x00010000
 CBS_DROPDOWN = 0x0002
 CBS_DROPDOWNLIST = 0x0003
+WS_EX_TOOLWINDOW = 0x00000080
+MOD_SHIFT, VK_F9, VK_F10 = 4, 0x78, 0x79
 
 # Every component: parent's text, class, left, top, width, height, text.
 LAYOUT = [
@@ -95,6 +99,18 @@ class MainWindow(harness.ParlantaTest):
             self.assertEqual(tips.get(find_child(d, text=control_text)["hwnd"]), hint, control_text)
         self.assertEqual(tips.get(volume["hwnd"]), "Volume")
         self.assertNotIn(d["hwnd"], tips, "the window's own hint is empty until a checklist runs")
+
+        # The taskbar button belongs to the application window, the main
+        # window's owner: shown from start-up, zero-sized, never active.
+        # (Wine's desktop draws no taskbar; Windows shows the button.)
+        app = p.probe.dump("ParlantaApplication")
+        owner = next(w["owner"] for w in p.probe.windows() if w["hwnd"] == d["hwnd"])
+        self.assertEqual(owner, app["hwnd"])
+        self.assertTrue(app["visible"], "the taskbar button is there from start-up")
+        self.assertEqual(app["rect"][2:], [0, 0])
+        self.assertEqual(app["text"], "Parlanta")
+        self.assertFalse(app["exstyle"] & WS_EX_TOOLWINDOW, "a tool window has no taskbar button")
+        self.assertEqual(p.probe.run("foreground")[1].split()[0], str(d["hwnd"]), "the main window is active")
         p.close()
 
     def test_aircraft_list_is_sorted_and_filtered(self):
@@ -215,10 +231,13 @@ class MainWindow(harness.ParlantaTest):
 
     def test_settings_that_cannot_be_written_are_reported_and_the_program_ends(self):
         p = self.program()
-        p.make_folders("A")
-        p.write_settings(KEYS)
+        sound.make_tone(p.path("checklist", "A", "before start", "0.wav"), 600, seconds=0.3)
+        p.write_settings(KEYS + "checklist=0\n")
         p.start()
         self.assertEqual(p.message_boxes(), [])
+        self.assertTrue(p.probe.hotkey_taken(MOD_SHIFT, VK_F9) and p.probe.hotkey_taken(MOD_SHIFT, VK_F10))
+        # Keys reach Wine only while one of its windows has the X focus.
+        subprocess.run(["xdotool", "mousemove", "150", "20", "click", "1"], check=True)
         # From now on the settings cannot be written.
         os.remove(p.path("settings.ini"))
         os.mkdir(p.path("settings.ini"))
@@ -226,8 +245,37 @@ class MainWindow(harness.ParlantaTest):
         box, caption, text = p.wait_message_box()
         self.assertEqual(caption, "Parlanta")
         self.assertTrue(text.startswith("Unable to write to ") and text.endswith("settings.ini."), text)
+        # Before the box came, the program let go of its keys and hid its windows.
+        self.assertFalse(p.probe.hotkey_taken(MOD_SHIFT, VK_F10), "the next-item key is released")
+        self.assertFalse(p.probe.hotkey_taken(MOD_SHIFT, VK_F9), "the next-checklist key is released")
+        for cls in ("TFormMain", "ParlantaApplication"):
+            self.assertFalse(p.probe.visible(cls), cls)
+        p.screenshot("unable-to-write")
+        # A press now reaches nothing: no checklist starts inside the box.
+        subprocess.run(["xdotool", "key", "shift+F9"], check=True)
+        time.sleep(0.5)
+        self.assertEqual([c for c in harness.all_children(p.dump_main()) if c["class"] == "Static"][-1]["text"], "")
         p.dismiss(box)
         self.assertEqual(p.process.wait(30), 0)
+
+    def test_session_end_saves_the_selections_and_the_volume(self):
+        p = self.program()
+        p.make_folders("A", "b", "c")
+        p.write_settings(KEYS)
+        p.start()
+        d = p.dump_main()
+        aircraft, device = [c for c in harness.all_children(d) if c["class"] == "ComboBox"]
+        p.probe.pick(aircraft["hwnd"], 2)
+        p.probe.pick(device["hwnd"], 1)
+        p.probe.run("slide", find_child(d, "msctls_trackbar32")["hwnd"], 35)
+        wait_until(lambda: find_child(p.dump_main(), "ComboBox")["selected"] == 2, 10, 0.1, "the aircraft")
+        wait_until(lambda: find_child(p.dump_main(), "msctls_trackbar32")["position"] == 35, 10, 0.1, "the bar")
+        # Logging off with the program running: the system's end-of-session
+        # messages, no WM_CLOSE.
+        harness.wine_command("wineboot", "--end-session")
+        self.assertEqual(p.process.wait(30), 0)
+        s = p.settings()
+        self.assertEqual((s.get("checklist"), s.get("device"), s.get("volume")), ("2", "1", "35"))
 
 
 if __name__ == "__main__":

@@ -1,7 +1,8 @@
 """The tray icon as the user meets it: the minimise box sends the program to the
-notification area, the hotkeys go on working there, a right-button click on
-the icon does nothing, and a left-button click on it (a real click, then the
-icon's callback message itself) brings the windows back."""
+notification area, the hotkeys go on working there, a left-button click on the
+icon (a real click, then the icon's callback message itself) brings the windows
+back, a right-button click opens its menu ("Show", "Exit"), and the icon comes
+back when the shell starts again."""
 
 import subprocess
 import time
@@ -14,33 +15,31 @@ SC_MINIMIZE = 0xF020
 TRAY_CALLBACK = 0x0401
 WS_MINIMIZE = 0x20000000
 WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK = 0x0200, 0x0201, 0x0202, 0x0203
-WM_RBUTTONDOWN, WM_RBUTTONUP = 0x0204, 0x0205
+WM_RBUTTONDOWN = 0x0204
+MENU_CLASS = "#32768"
+SETTINGS = "[Settings]\nkey1=Shift+F9\nkey2=Shift+F10\nsend=0\ndevice=-1\nchecklist=0\n"
 
 
 class Tray(harness.ParlantaTest):
-    def window(self, p, cls):
-        return next((w for w in p.probe.windows() if w["class"] == cls), None)
-
-    def visible(self, p, cls):
-        w = self.window(p, cls)
-        return bool(w and w["visible"])
-
     def title(self, p):
         return [c for c in harness.all_children(p.dump_main()) if c["class"] == "Static"][-1]["text"]
 
+    def icon_shown(self, p):
+        # Wine shows its notification area only while it holds an icon.
+        return p.probe.visible("Shell_TrayWnd")
+
     def minimise(self, p):
         p.probe.post(p.main, WM_SYSCOMMAND, SC_MINIMIZE, 0)
-        wait_until(lambda: self.visible(p, "Shell_TrayWnd") and not self.visible(p, "TFormMain"), 10, 0.1,
+        wait_until(lambda: self.icon_shown(p) and not p.probe.visible("TFormMain"), 10, 0.1,
                    "the program to go to the tray")
-        self.assertFalse(self.visible(p, "ParlantaApplication"), "the application window is hidden")
+        self.assertFalse(p.probe.visible("ParlantaApplication"), "the application window is hidden")
 
     def restored(self, p):
-        wait_until(lambda: self.visible(p, "TFormMain"), 10, 0.1, "the main window to come back")
+        wait_until(lambda: p.probe.visible("TFormMain"), 10, 0.1, "the main window to come back")
         app = p.probe.dump("ParlantaApplication")
         self.assertTrue(app["visible"])
         self.assertFalse(app["style"] & WS_MINIMIZE, "restored, not minimised")
-        # Wine shows its notification area only while it holds an icon.
-        wait_until(lambda: not self.visible(p, "Shell_TrayWnd"), 10, 0.1, "the icon to go")
+        wait_until(lambda: not self.icon_shown(p), 10, 0.1, "the icon to go")
 
     def icon_point(self, p):
         x, y, w, h = p.probe.dump("Shell_TrayWnd")["rect"]
@@ -51,39 +50,62 @@ class Tray(harness.ParlantaTest):
         subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", str(button)], check=True)
         time.sleep(0.5)
 
-    def test_minimise_goes_to_the_tray_and_a_left_click_brings_it_back(self):
+    def menu(self, p):
+        """The icon's menu, opened by a real right-button click: its rectangle on the screen."""
+        self.click_icon(p, 3)
+        wait_until(lambda: p.probe.visible(MENU_CLASS), 10, 0.1, "the icon's menu")
+        return p.probe.dump(MENU_CLASS)["rect"]
+
+    def choose(self, menu, index, click=True):
+        """Points at (and clicks) the index-th of the menu's two items."""
+        x, y, w, h = menu
+        subprocess.run(["xdotool", "mousemove", str(x + w // 2), str(y + h * (2 * index + 1) // 4)]
+                       + (["click", "1"] if click else []), check=True)
+
+    def test_minimise_goes_to_the_tray_and_the_icon_brings_it_back(self):
         p = self.program()
         p.make_folders("A/before start", "A/taxi")
-        p.write_settings("[Settings]\nkey1=Shift+F9\nkey2=Shift+F10\nsend=0\ndevice=-1\nchecklist=0\n")
+        p.write_settings(SETTINGS)
         p.start()
-        self.assertFalse(self.visible(p, "Shell_TrayWnd"))
+        self.assertFalse(self.icon_shown(p))
         p.probe.click(find_child(p.dump_main(), text="Show Checklists")["hwnd"])
-        wait_until(lambda: self.visible(p, "TFChecklists"), 10, 0.1, "the browser")
+        wait_until(lambda: p.probe.visible("TFChecklists"), 10, 0.1, "the browser")
 
         self.minimise(p)
-        self.assertFalse(self.visible(p, "TFChecklists"), "the browser goes with the program")
+        self.assertFalse(p.probe.visible("TFChecklists"), "the browser goes with the program")
         p.screenshot("in-tray")
 
         # The hotkeys go on working while the program sits in the tray.
         subprocess.run(["xdotool", "mousemove", "600", "400", "click", "1"], check=True)
         subprocess.run(["xdotool", "key", "shift+F9"], check=True)
         wait_until(lambda: self.title(p) == "Before Engine start", 10, 0.2, "the checklist to start")
-        self.assertFalse(self.visible(p, "TFormMain"))
-        self.assertTrue(self.visible(p, "Shell_TrayWnd"), "the icon stays")
+        self.assertFalse(p.probe.visible("TFormMain"))
+        self.assertTrue(self.icon_shown(p), "the icon stays")
 
-        self.click_icon(p, 3)
-        self.assertFalse(self.visible(p, "TFormMain"), "a right-button click does nothing")
+        # A right-button click opens the menu; "Show" brings the windows back.
+        menu = self.menu(p)
+        self.choose(menu, 1, click=False)
+        time.sleep(0.3)
+        p.screenshot("tray-menu")
+        self.assertFalse(p.probe.visible("TFormMain"), "the menu alone restores nothing")
+        self.choose(menu, 0)
+        self.restored(p)
+        self.assertFalse(p.probe.visible(MENU_CLASS))
+        self.assertTrue(p.probe.visible("TFChecklists"), "the browser comes back with it")
+
+        # A real left-button click on the icon brings them back too.
+        self.minimise(p)
         self.click_icon(p, 1)
         self.restored(p)
-        self.assertTrue(self.visible(p, "TFChecklists"), "the browser comes back with it")
         p.screenshot("restored")
 
-        # Once more, through the callback message: only a left-button press restores.
+        # Once more, through the callback message: only a left-button press
+        # restores (a right-button release would open the menu).
         self.minimise(p)
-        for mouse in (WM_MOUSEMOVE, WM_RBUTTONDOWN, WM_RBUTTONUP, WM_LBUTTONUP, WM_LBUTTONDBLCLK):
+        for mouse in (WM_MOUSEMOVE, WM_RBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK):
             p.probe.post(p.main, TRAY_CALLBACK, 1, mouse)
         time.sleep(0.5)
-        self.assertFalse(self.visible(p, "TFormMain"))
+        self.assertFalse(p.probe.visible("TFormMain"))
         p.probe.post(p.main, TRAY_CALLBACK, 1, WM_LBUTTONDOWN)
         self.restored(p)
 
@@ -91,6 +113,30 @@ class Tray(harness.ParlantaTest):
         subprocess.run(["xdotool", "key", "shift+F9"], check=True)
         wait_until(lambda: self.title(p) == "Taxi checklist", 10, 0.2, "the next checklist")
         self.assertEqual(p.close(), 0)
+
+    def test_icon_comes_back_after_the_shell_starts_again_and_exit_ends_the_program(self):
+        p = self.program()
+        p.make_folders("A/taxi", "B")
+        p.write_settings(SETTINGS)
+        p.start()
+        p.probe.pick(find_child(p.dump_main(), "ComboBox")["hwnd"], 1)
+        self.minimise(p)
+
+        # A shell that starts again holds none of the old icons, then tells every
+        # program so.
+        self.assertEqual(p.probe.run("tray-delete", p.main, 1)[0], 0)
+        wait_until(lambda: not self.icon_shown(p), 10, 0.1, "the icon to be lost")
+        self.assertEqual(p.probe.run("broadcast", "TaskbarCreated")[0], 0)
+        wait_until(lambda: self.icon_shown(p), 10, 0.1, "the icon to come back")
+        self.assertFalse(p.probe.visible("TFormMain"), "still in the tray")
+        p.screenshot("icon-back")
+
+        # "Exit" closes the program as the close box does: the icon goes, the
+        # selections are saved.
+        self.choose(self.menu(p), 1)
+        self.assertEqual(p.process.wait(30), 0)
+        wait_until(lambda: not self.icon_shown(p), 10, 0.1, "the icon to go")
+        self.assertEqual(p.settings()["checklist"], "1")
 
 
 if __name__ == "__main__":

@@ -163,10 +163,18 @@ TEST_F(ShortcutDialogTest, LayoutFollowsTheDesign) {
   for (const auto& e : expected) {
     SCOPED_TRACE(e.text);
     const RECT place = PlaceOf(*e.control);
-    EXPECT_EQ(place.left, e.place.left);
-    EXPECT_EQ(place.top, e.place.top);
-    EXPECT_EQ(place.right, e.place.right);
-    EXPECT_EQ(place.bottom, e.place.bottom);
+    if (dynamic_cast<const forms::Label*>(e.control)) {
+      // A label may grow to show its whole text (below); it covers its design place.
+      EXPECT_LE(place.left, e.place.left);
+      EXPECT_LE(place.top, e.place.top);
+      EXPECT_GE(place.left + place.right, e.place.left + e.place.right);
+      EXPECT_GE(place.top + place.bottom, e.place.top + e.place.bottom);
+    } else {
+      EXPECT_EQ(place.left, e.place.left);
+      EXPECT_EQ(place.top, e.place.top);
+      EXPECT_EQ(place.right, e.place.right);
+      EXPECT_EQ(place.bottom, e.place.bottom);
+    }
     char cls[64] = {};
     GetClassNameA(e.control->Handle(), cls, sizeof(cls));
     EXPECT_STRCASEEQ(cls, e.systemClass);
@@ -187,6 +195,62 @@ TEST_F(ShortcutDialogTest, LayoutFollowsTheDesign) {
   const std::vector<HWND> want = {dialog.NextChecklist.Handle(), dialog.NextChecklistItem.Handle(),
                                   dialog.BtOk.Handle(), dialog.CBFSUIPC.Handle()};
   EXPECT_EQ(order, want);
+}
+
+// The size a static text control needs for its text in its own font.
+SIZE TextExtent(const forms::Window& label, int wrapWidth) {
+  const std::string text = label.Text();
+  HDC dc = GetDC(label.Handle());
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(label.Handle(), WM_GETFONT, 0, 0)));
+  RECT rect{0, 0, wrapWidth, 0};
+  DrawTextA(dc, text.c_str(), -1, &rect,
+            DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS | (wrapWidth ? DT_WORDBREAK : DT_SINGLELINE));
+  SelectObject(dc, old);
+  ReleaseDC(label.Handle(), dc);
+  return {rect.right, rect.bottom};
+}
+
+TEST_F(ShortcutDialogTest, LabelsShowTheirWholeTextAndOverlapNothing) {
+  TFShortcut& dialog = Open();
+  RECT client{};
+  GetClientRect(dialog.Handle(), &client);
+  const forms::Window* others[] = {&dialog.NextChecklist, &dialog.NextChecklistItem, &dialog.CBFSUIPC, &dialog.BtOk};
+  for (const forms::Label* label : {&dialog.Label1, &dialog.Label2}) {
+    SCOPED_TRACE(label->Text());
+    const RECT place = PlaceOf(*label);  // left, top, width, height
+    const bool wraps = (GetWindowLongA(label->Handle(), GWL_STYLE) & SS_TYPEMASK) == SS_LEFT;
+    const SIZE needed = TextExtent(*label, wraps ? place.right : 0);
+    EXPECT_LE(needed.cx, place.right) << "the text is cut at the label's edge";
+    EXPECT_LE(needed.cy, place.bottom) << "a wrapped line is out of sight";
+    EXPECT_GE(place.left, 0);
+    EXPECT_GE(place.top, 0);
+    EXPECT_LE(place.left + place.right, client.right);
+    for (const forms::Window* other : others) {
+      const RECT o = PlaceOf(*other);
+      const bool apart = place.left + place.right <= o.left || o.left + o.right <= place.left ||
+                         place.top + place.bottom <= o.top || o.top + o.bottom <= place.top;
+      EXPECT_TRUE(apart) << "overlaps " << other->Text();
+    }
+  }
+}
+
+TEST_F(ShortcutDialogTest, SendOptionExplainsItselfInATooltip) {
+  TFShortcut& dialog = Open();
+  HWND tooltip = nullptr;
+  for (HWND w = GetWindow(GetDesktopWindow(), GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
+    char cls[64] = {};
+    GetClassNameA(w, cls, sizeof(cls));
+    if (GetWindow(w, GW_OWNER) == dialog.Handle() && std::string(cls) == TOOLTIPS_CLASSA) tooltip = w;
+  }
+  ASSERT_TRUE(tooltip);
+  char text[256] = {};
+  TTTOOLINFOA info{};
+  info.cbSize = TTTOOLINFOA_V2_SIZE;
+  info.hwnd = dialog.Handle();
+  info.uId = reinterpret_cast<UINT_PTR>(dialog.CBFSUIPC.Handle());
+  info.lpszText = text;
+  SendMessageA(tooltip, TTM_GETTEXTA, sizeof(text), reinterpret_cast<LPARAM>(&info));
+  EXPECT_STREQ(text, "Show each checklist's title inside the simulator");
 }
 
 TEST_F(ShortcutDialogTest, CreationShowsTheStoredValues) {

@@ -23,9 +23,22 @@
 //                                    owner gets WM_HSCROLL)
 //   probe type <combo> <text>        puts text into a combo box's edit field as
 //                                    typing does (the owner gets CBN_EDITCHANGE)
-//   probe foreground                 the foreground window's handle, or exit code 1
 //   probe modules <hwnd>             the file of every module loaded in that
 //                                    window's process (one per line)
+//   probe broadcast <name>           posts the registered message of that name to
+//                                    every top-level window, as the shell does
+//                                    with "TaskbarCreated" when it starts again
+//   probe tray-delete <hwnd> <id>    removes that window's notification icon, as
+//                                    a shell that restarts loses every icon
+//   probe foreground                 the foreground window: handle and class
+//   probe hotkey-taken <mods> <vk>   exit code 0 when another program holds that
+//                                    hotkey (registering it here is refused)
+//   probe measure <face> <height> <weight> <width> <text>
+//                                    the size that text needs in that font, on
+//                                    one line and (width > 0) wrapped at width
+//   probe resources <hwnd>           what the process of that window holds, one
+//                                    "name value" per line: handles, user and gdi
+//                                    objects, threads, private bytes
 //
 // Output of dump: {"hwnd":..,"class":..,"text":..,"id":..,"style":..,"exstyle":..,
 // "visible":..,"enabled":..,"rect":[l,t,w,h] (relative to the parent's client area,
@@ -37,6 +50,8 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <psapi.h>
+#include <shellapi.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -339,8 +354,121 @@ int PrintModules(HWND hwnd) {
   return status;
 }
 
+// Threads of one process, from a snapshot of the system's threads.
+long ThreadCount(DWORD pid) {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return -1;
+  long count = 0;
+  THREADENTRY32 entry{};
+  entry.dwSize = sizeof(entry);
+  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+    if (entry.th32OwnerProcessID == pid) ++count;
+  CloseHandle(snapshot);
+  return count;
+}
+
+// The system's table of every open handle, counted for one process: Wine
+// answers GetProcessHandleCount for another process with 0, but keeps this
+// table. The layout is the extended one (class 64).
+long TableHandleCount(DWORD pid) {
+  struct Entry {
+    PVOID object;
+    ULONG_PTR pid;
+    ULONG_PTR handle;
+    ULONG access;
+    USHORT backTrace, type;
+    ULONG attributes, reserved;
+  };
+  struct Table {
+    ULONG_PTR count, reserved;
+    Entry entries[1];
+  };
+  using Query = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
+  const auto query = reinterpret_cast<Query>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation")));
+  if (!query) return -1;
+  std::vector<unsigned char> buffer(1 << 20);
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    ULONG needed = 0;
+    const LONG status = query(64, buffer.data(), static_cast<ULONG>(buffer.size()), &needed);
+    if (status == static_cast<LONG>(0xC0000004)) {  // the table grew: more room
+      buffer.resize(std::max<size_t>(buffer.size() * 2, needed + 4096));
+      continue;
+    }
+    if (status != 0) return -1;
+    const auto* table = reinterpret_cast<const Table*>(buffer.data());
+    long count = 0;
+    for (ULONG_PTR i = 0; i < table->count; ++i)
+      if (table->entries[i].pid == pid) ++count;
+    return count;
+  }
+  return -1;
+}
+
+// Committed private memory, region by region: Wine leaves PrivateUsage at 0.
+long long PrivateRegionBytes(HANDLE process) {
+  long long total = 0;
+  MEMORY_BASIC_INFORMATION region{};
+  for (const char* address = nullptr;
+       VirtualQueryEx(process, address, &region, sizeof(region)) == sizeof(region);
+       address = static_cast<const char*>(region.BaseAddress) + region.RegionSize) {
+    if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE) total += static_cast<long long>(region.RegionSize);
+    if (region.RegionSize == 0) break;
+  }
+  return total;
+}
+
+struct WindowCount {
+  DWORD pid;
+  long count = 0;
+};
+BOOL CALLBACK CountChild(HWND, LPARAM param) {
+  ++reinterpret_cast<WindowCount*>(param)->count;
+  return TRUE;
+}
+BOOL CALLBACK CountTop(HWND h, LPARAM param) {
+  auto* c = reinterpret_cast<WindowCount*>(param);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(h, &pid);
+  if (pid == c->pid) {
+    ++c->count;
+    EnumChildWindows(h, &CountChild, param);
+  }
+  return TRUE;
+}
+
+// What the process of a window holds. A figure the system does not give is -1
+// (Wine gives no per-process USER or GDI counts: both read 0 there).
+int Resources(HWND window) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
+  if (!process) return 1;
+  DWORD handles = 0;
+  const bool haveHandles = GetProcessHandleCount(process, &handles) != 0;
+  PROCESS_MEMORY_COUNTERS_EX memory{};
+  memory.cb = sizeof(memory);
+  const bool haveMemory =
+      GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory), sizeof(memory)) != 0;
+  WindowCount windows{pid};
+  EnumWindows(&CountTop, reinterpret_cast<LPARAM>(&windows));
+  printf("pid %lu\n", static_cast<unsigned long>(pid));
+  printf("handles %ld\n", haveHandles ? static_cast<long>(handles) : -1L);
+  printf("handles-table %ld\n", TableHandleCount(pid));
+  printf("user %lu\n", static_cast<unsigned long>(GetGuiResources(process, GR_USEROBJECTS)));
+  printf("gdi %lu\n", static_cast<unsigned long>(GetGuiResources(process, GR_GDIOBJECTS)));
+  printf("windows %ld\n", windows.count);
+  printf("threads %ld\n", ThreadCount(pid));
+  printf("private %lld\n", haveMemory ? static_cast<long long>(memory.PrivateUsage) : -1LL);
+  printf("private-regions %lld\n", PrivateRegionBytes(process));
+  printf("workingset %lld\n", haveMemory ? static_cast<long long>(memory.WorkingSetSize) : -1LL);
+  CloseHandle(process);
+  return 0;
+}
+
 int Usage() {
-  fprintf(stderr, "usage: probe dump|find|wait|post|send|pick|click|tree-click|windows|hold|foreground|modules ...\n");
+  fprintf(stderr, "usage: probe dump|find|wait|post|send|pick|click|tree-click|windows|hold|atom|slide|type|"
+                  "broadcast|tray-delete|resources|foreground|modules|hotkey-taken|measure ...\n");
   return 2;
 }
 
@@ -351,12 +479,6 @@ int main(int argc, char** argv) {
   const std::string command = argv[1];
   if (command == "windows") {
     EnumWindows(&ListTop, 0);
-    return 0;
-  }
-  if (command == "foreground") {
-    HWND h = GetForegroundWindow();
-    if (!h) return 1;
-    printf("%s\n", Handle(h).c_str());
     return 0;
   }
   if (command == "modules" && argc >= 3) return PrintModules(HwndArg(argv[2]));
@@ -442,6 +564,47 @@ int main(int argc, char** argv) {
     SendMessageA(combo, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(argv[3]));
     PostMessageA(GetParent(combo), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(combo), CBN_EDITCHANGE),
                  reinterpret_cast<LPARAM>(combo));
+    return 0;
+  }
+  if (command == "broadcast" && argc >= 3) {
+    const UINT message = RegisterWindowMessageA(argv[2]);
+    return message && PostMessageA(HWND_BROADCAST, message, 0, 0) ? 0 : 1;
+  }
+  if (command == "tray-delete" && argc >= 4) {
+    NOTIFYICONDATAA record{};
+    record.cbSize = NOTIFYICONDATAA_V1_SIZE;
+    record.hWnd = HwndArg(argv[2]);
+    record.uID = static_cast<UINT>(Number(argv[3]));
+    return Shell_NotifyIconA(NIM_DELETE, &record) ? 0 : 1;
+  }
+  if (command == "resources" && argc >= 3) return Resources(HwndArg(argv[2]));
+  if (command == "hotkey-taken" && argc >= 4) {
+    const UINT modifiers = static_cast<UINT>(Number(argv[2])), key = static_cast<UINT>(Number(argv[3]));
+    if (!RegisterHotKey(nullptr, 1, modifiers, key)) return 0;
+    UnregisterHotKey(nullptr, 1);
+    return 1;
+  }
+  if (command == "foreground") {
+    HWND h = GetForegroundWindow();
+    printf("%s\t%s\n", Handle(h).c_str(), h ? ClassOf(h).c_str() : "");
+    return 0;
+  }
+  if (command == "measure" && argc >= 7) {
+    HFONT font = CreateFontA(atoi(argv[3]), 0, 0, 0, atoi(argv[4]), FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                             argv[2]);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font);
+    const int width = atoi(argv[5]);
+    const std::string text = argv[6];
+    RECT line{0, 0, 0, 0}, wrapped{0, 0, width, 0};
+    const UINT flags = DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS;
+    DrawTextA(dc, text.c_str(), -1, &line, flags | DT_SINGLELINE);
+    if (width > 0) DrawTextA(dc, text.c_str(), -1, &wrapped, flags | DT_WORDBREAK);
+    printf("%ld %ld %ld %ld\n", line.right, line.bottom, wrapped.right, wrapped.bottom);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(font);
     return 0;
   }
   if (command == "atom" && argc >= 3) {
