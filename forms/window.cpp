@@ -434,6 +434,8 @@ void Label::MakeOwnFont(int dpi) {
 void Label::ApplyDpi(int dpi) {
   if (ownFont_) MakeOwnFont(dpi);
   else Control::ApplyDpi(dpi);
+  // The form has just put the label back at its design place, scaled.
+  FitWholeText();
 }
 
 namespace {
@@ -453,8 +455,16 @@ SIZE MeasureLabelText(HWND label, const std::string& text, int wrapWidth) {
 
 }  // namespace
 
-void Label::ShowWholeText(const RECT& room) {
-  if (!Alive()) return;
+void Label::ShowWholeText(const Place& room) {
+  wholeTextRoom_ = room;
+  FitWholeText();
+}
+
+void Label::FitWholeText() {
+  if (!Alive() || !wholeTextRoom_) return;
+  const Place scaledRoom = ScaleForDpi(*wholeTextRoom_, OwnerForm() ? OwnerForm()->Dpi() : kDesignDpi);
+  const RECT room{scaledRoom.left, scaledRoom.top, scaledRoom.left + scaledRoom.width,
+                  scaledRoom.top + scaledRoom.height};
   HWND parent = GetParent(Handle());
   RECT place{};
   GetWindowRect(Handle(), &place);

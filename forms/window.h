@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,8 @@ class Form : public Window {
   // The DPI the form is laid out for, and a length in design pixels at it.
   int Dpi() const { return dpi_; }
   int Scale(int designPixels) const { return ScaleForDpi(designPixels, dpi_); }
+  // The client area's width as designed (0 for a form laid out by its outer size).
+  int DesignClientWidth() const { return layout_.outerSize ? 0 : layout_.clientWidth; }
   // Keeps the control over the whole client area, whatever the form's size
   // and DPI (its own place is not used).
   void FillClientArea(Control& control);
@@ -192,16 +195,20 @@ class Label : public Control {
   // Makes the whole text visible in the label's font, moving nothing else:
   // a text that does not fit widens the label within room (to the right,
   // then to the left), and one wider than room wraps, the label growing
-  // upwards from its bottom edge within room. room is in the parent's
-  // client coordinates. A label whose text fits stays as it is, on one line.
-  void ShowWholeText(const RECT& room);
+  // upwards from its bottom edge within room. room is in design pixels of the
+  // parent's client area, like the label's own place; the label is fitted
+  // again whenever the form is laid out for another DPI. A label whose text
+  // fits stays as it is, on one line.
+  void ShowWholeText(const Place& room);
 
  protected:
   void ApplyDpi(int dpi) override;
 
  private:
   void MakeOwnFont(int dpi);
+  void FitWholeText();
   FontHandle ownFont_;
+  std::optional<Place> wholeTextRoom_;
   std::string ownFace_;
   int ownHeight_ = 0, ownWeight_ = 0;
 };

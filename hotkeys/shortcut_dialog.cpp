@@ -12,20 +12,13 @@ namespace {
 // system draws that font wider (or another font stands in for it), a label cut
 // at its edge reads like the other one: "Set shortcut for next checklist" for
 // both. Each label gets the dialog's width, less the design's narrowest margin
-// (Label2's), and the free band between the control above it and its own edit.
+// (Label2's), and the free band between the control above it and its own edit
+// (design pixels).
 constexpr int kLabelMargin = 6;
 
-RECT PlaceIn(const forms::Window& control) {
-  RECT rect{};
-  GetWindowRect(control.Handle(), &rect);
-  MapWindowPoints(nullptr, GetParent(control.Handle()), reinterpret_cast<POINT*>(&rect), 2);
-  return rect;
-}
-
-void ShowWholeCaption(forms::Label& label, int roomTop, const forms::Window& edit) {
-  RECT client{};
-  GetClientRect(GetParent(label.Handle()), &client);
-  label.ShowWholeText({kLabelMargin, roomTop, client.right - kLabelMargin, PlaceIn(edit).top});
+forms::Control::Place CaptionRoom(const forms::Form& dialog, int top, const forms::Control& edit) {
+  const int width = dialog.DesignClientWidth() - 2 * kLabelMargin;
+  return {kLabelMargin, top, width, edit.DesignPlace().top - top};
 }
 
 }  // namespace
@@ -57,8 +50,9 @@ void TFShortcut::Build(HWND owner) {
     const LONG_PTR style = GetWindowLongPtrA(label->Handle(), GWL_STYLE) & ~static_cast<LONG_PTR>(SS_TYPEMASK);
     SetWindowLongPtrA(label->Handle(), GWL_STYLE, style | SS_LEFTNOWORDWRAP);
   }
-  ShowWholeCaption(Label1, 0, NextChecklist);
-  ShowWholeCaption(Label2, PlaceIn(NextChecklist).bottom, NextChecklistItem);
+  Label1.ShowWholeText(CaptionRoom(*this, 0, NextChecklist));
+  const forms::Control::Place& above = NextChecklist.DesignPlace();
+  Label2.ShowWholeText(CaptionRoom(*this, above.top + above.height, NextChecklistItem));
   SetHint(CBFSUIPC, "Show each checklist's title inside the simulator");
   BtOk.OnClick = [this] { BtOkClick(); };
   FormCreate();

@@ -108,7 +108,15 @@ class Dpi(harness.ParlantaTest):
         for c, (cls, left, top, width, height, text) in zip(dialog["children"], CONFIG_LAYOUT):
             with self.subTest(window="Config", component=text or cls):
                 self.assertEqual((c["class"], c["text"]), (cls, text))
-                self.assertEqual(c["rect"], [scaled(v, dpi) for v in (left, top, width, height)])
+                want = [scaled(v, dpi) for v in (left, top, width, height)]
+                if cls == "Static":
+                    # A label may grow to show its whole text; it then covers its place.
+                    x, y, w, h = c["rect"]
+                    self.assertTrue(x <= want[0] and y <= want[1] and x + w >= want[0] + want[2]
+                                    and y + h >= want[1] + want[3], (c["rect"], want))
+                    self.assertLessEqual(x + w, dialog["client"][0])
+                else:
+                    self.assertEqual(c["rect"], want)
         p.screenshot("%ddpi-config" % dpi)
         p.probe.post(dialog["hwnd"], harness.WM_CLOSE)
         wait_until(lambda: not (p.probe.dump("TFShortcut") or {}).get("visible"), 10, 0.1, "the dialog to close")
