@@ -39,9 +39,10 @@ inline constexpr int kMaxActivations = 100;
 // its own.
 inline constexpr int kMaxNestedHoldBacks = 8;
 
-// Two next-item presses whose starts lie less than this apart replay an item.
+// Two next-item presses whose starts lie less than this apart replay an item;
+// a next-item press is held back at least this long.
 inline constexpr std::uint32_t kDoublePressMs = 300;
-// Hold-back passes of a next-item press, by SimConnected.
+// Hold-back passes of a next-item press, by SimConnected (at least).
 inline constexpr int kHoldBackPassesConnected = 31;
 inline constexpr int kHoldBackPassesAlone = 151;
 
@@ -86,7 +87,8 @@ class ChecklistRun {
   // Sequencer.
   void NextItemPress();
   void NextChecklistPress();
-  void HoldBack(int passes);
+  // At least `passes` passes, and until kDoublePressMs since pressTick.
+  void HoldBack(int passes, std::uint32_t pressTick);
 
   // Player.
   void Play(Checklist checklist);

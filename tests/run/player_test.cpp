@@ -36,8 +36,8 @@ class PlayerTest : public ::testing::Test, protected RunFixture {
 
 TEST_F(PlayerTest, FirstItemAtOnceThenOneItemPerPressAndTheLastAgain) {
   host.AddChecklist("A320", kFirst, {"0.ogg", "1.ogg", "2.ogg"});
-  for (long pass : {100, 400, 700, 1000}) host.NextItemAt(pass);
-  host.CloseAt(1400);
+  for (long pass : {100, 500, 900, 1300}) host.NextItemAt(pass);
+  host.CloseAt(1700);
 
   Start();
 
@@ -47,7 +47,7 @@ TEST_F(PlayerTest, FirstItemAtOnceThenOneItemPerPressAndTheLastAgain) {
   EXPECT_EQ(host.log[0], "title Receiving Aircraft");
   EXPECT_EQ(host.log[1], "send Receiving Aircraft");
   EXPECT_EQ(host.plays[0].pass, 1) << "the first item starts in the first pass";
-  EXPECT_EQ(host.plays[1].pass, 100 + kHoldBackPassesAlone) << "after the press's hold-back";
+  EXPECT_EQ(host.plays[1].pass, 100 + kHoldBackPasses) << "after the press's hold-back";
   EXPECT_EQ(host.silentAborts, 1) << "closing ends the run silently";
   EXPECT_TRUE(host.errorBoxes.empty());
   EXPECT_EQ(run.ActivationDepth(), 0);
@@ -75,7 +75,7 @@ TEST_F(PlayerTest, LookUpTakesTheLaterFormatAndKeepsTheLastFoundWhenNoneIsPresen
     files.push_back("0.ogg");
     f.host.AddChecklist("A320", kFirst, files);
     f.host.NextItemAt(100);
-    f.host.CloseAt(400);
+    f.host.CloseAt(600);
     f.host.Dispatch(kNextChecklist);
     EXPECT_EQ(f.host.Items(), (Items{FirstItem("0.ogg"), FirstItem(c.expected)}))
         << "item 1 present as " << ::testing::PrintToString(c.itemOneFiles);
@@ -84,8 +84,8 @@ TEST_F(PlayerTest, LookUpTakesTheLaterFormatAndKeepsTheLastFoundWhenNoneIsPresen
 
 TEST_F(PlayerTest, MissingItemNumberReplaysTheLastFoundAndTheNumberStillAdvances) {
   host.AddChecklist("A320", kFirst, {"0.ogg", "1.ogg", "3.ogg"});
-  for (long pass : {100, 400, 700}) host.NextItemAt(pass);
-  host.CloseAt(1000);
+  for (long pass : {100, 500, 900}) host.NextItemAt(pass);
+  host.CloseAt(1300);
 
   Start();
 
@@ -109,7 +109,7 @@ TEST_F(PlayerTest, VolumeBarIsReadWhenEachItemStarts) {
   host.volume = 100;
   host.At(50, [this] { host.volume = 40; });
   host.NextItemAt(100);
-  host.CloseAt(400);
+  host.CloseAt(600);
 
   Start();
 
@@ -134,12 +134,12 @@ TEST_F(PlayerTest, SoundLibraryThatCannotOpenAnItemLeavesSilenceAndTheRunGoesOn)
   host.AddChecklist("A320", kFirst, {"0.ogg", "1.ogg"});
   host.unopenable.insert(host.Checklist(FirstItem("0.ogg")));
   host.NextItemAt(100);
-  host.CloseAt(400);
+  host.CloseAt(600);
 
   Start();
 
   EXPECT_EQ(host.Items(), (Items{FirstItem("1.ogg")}));
-  EXPECT_EQ(host.plays[0].pass, 100 + kHoldBackPassesAlone);
+  EXPECT_EQ(host.plays[0].pass, 100 + kHoldBackPasses);
   EXPECT_EQ(host.badFrees, 0) << "no stream, nothing to free";
 }
 
