@@ -45,6 +45,9 @@ void ChecklistRun::Play(Checklist checklist) {
     if (!CurrentItemPresent()) return;
     if (state_.AppClosing) throw SilentAbort{};
     PlayerPass();
+    // The window may have closed inside the pass, even in the very pass that
+    // set the flag: nothing may start under it.
+    if (state_.AppClosing) throw SilentAbort{};
     // The flag is read only after every handler nested in the pass returned:
     // that is what lets a quick second press move ItemNumber back in time.
     if (pendingStart_ || state_.NextItemFlag != 1) continue;

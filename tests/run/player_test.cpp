@@ -158,6 +158,31 @@ TEST_F(PlayerTest, ClosingDuringAnItemLetsItPlayOutThenEndsSilently) {
   ExpectStreamsFreedOnce();
 }
 
+// The close is handled inside a pass, maybe in the very pass in which a press
+// has just set the flag: no item may start under the closed window.
+TEST_F(PlayerTest, ClosingWhileAPressIsHeldBackStartsNoItemAfterTheClose) {
+  struct Case {
+    const char* name;
+    long closeAt;
+  };
+  const Case cases[] = {
+      {"close in the press's own pass, after its hold-back", 100},
+      {"close during the hold-back", 250},
+      {"close in the hold-back's last pass", 100 + kHoldBackPasses},
+  };
+  for (const Case& c : cases) {
+    RunFixture f;
+    f.host.AddChecklist("A320", kFirst, {"0.ogg", "1.ogg"});
+    f.host.NextItemAt(100);
+    f.host.CloseAt(c.closeAt);
+
+    f.host.Dispatch(kNextChecklist);
+
+    EXPECT_EQ(f.host.Items(), (Items{FirstItem("0.ogg")})) << c.name;
+    EXPECT_EQ(f.host.silentAborts, 1) << c.name;
+  }
+}
+
 TEST_F(PlayerTest, StartAfterCloseShowsNothing) {
   host.AddChecklist("A320", kFirst, {"0.ogg"});
   state.AppClosing = true;
