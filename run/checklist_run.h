@@ -31,12 +31,13 @@ namespace run {
 // procedure, its dispatcher and the player; bench/run measures it.
 inline constexpr int kMaxActivations = 100;
 
-// Next-item hold-backs alive at once. A press quicker than a hold-back nests
-// inside the one before, and a held key repeats its hotkey that fast: without
-// a bound they would nest until the stack ran out, the player waiting on them
-// all. Up to this many quick presses behave exactly as ever; a press beyond it
-// still does the double-press test and sets the flag, without a hold-back of
-// its own.
+// Next-item hold-backs alive at once above the newest player activation. A
+// press quicker than a hold-back nests inside the one before: without a bound
+// they would nest until the stack ran out, the player waiting on them all. Up
+// to this many quick presses behave exactly as ever; a press beyond it still
+// does the double-press test and sets the flag, without a hold-back of its own.
+// Hold-backs suspended beneath a newer activation do not count: they resume
+// only when it has gone.
 inline constexpr int kMaxNestedHoldBacks = 8;
 
 // Two next-item presses whose starts lie less than this apart replay an item;

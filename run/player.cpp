@@ -13,6 +13,7 @@
 namespace run {
 
 using internal::DepthGuard;
+using internal::ScopedValue;
 using internal::WrappingAdd;
 
 void ChecklistRun::PlayPhaseChecklist(const std::string& folder, const std::string& aircraft,
@@ -34,6 +35,9 @@ void ChecklistRun::Play(Checklist checklist) {
     return;
   }
   DepthGuard depth(activationDepth_);
+  // The hold-backs beneath this activation are suspended until it has gone;
+  // only those above it bound the nesting of quick presses.
+  ScopedValue holdBacksAbove(holdBackDepth_, 0);
 
   StartChecklist(checklist);
   for (;;) {

@@ -276,5 +276,28 @@ TEST_F(SequencerTest, HeldKeyRepeatingFasterThanTheHoldBackNestsNoDeeperThanTheB
   EXPECT_EQ(host.plays.back().pass, 3000 + kHoldBackPasses) << "the run answers as before";
 }
 
+// A next-item press whose hold-back a next-checklist press interrupts stays
+// suspended beneath the newer checklist for as long as that one runs. Only the
+// hold-backs above the newest checklist count towards the bound: however many
+// lie beneath, a press in the newest checklist is held back as ever.
+TEST_F(SequencerTest, HoldBacksSuspendedBeneathANewerChecklistDoNotCountTowardsTheBound) {
+  for (const auto folder : catalogue::PhaseFolders) host.AddChecklist("A320", std::string(folder), {"0.ogg", "1.ogg"});
+  long pass = 100;
+  for (int cycle = 0; cycle <= kMaxNestedHoldBacks; ++cycle, pass += 400) {
+    host.NextItemAt(pass);
+    host.NextChecklistAt(pass + 50);
+  }
+  host.NextItemAt(pass);
+  host.CloseAt(pass + 1000);
+
+  host.Dispatch(kNextChecklist);
+
+  ASSERT_FALSE(host.plays.empty());
+  EXPECT_EQ(host.plays.size(), static_cast<std::size_t>(kMaxNestedHoldBacks + 3));
+  EXPECT_EQ(host.plays.back().item, "A320\\" + std::string(catalogue::PhaseFolders[kMaxNestedHoldBacks + 1]) + "\\1.ogg");
+  EXPECT_EQ(host.plays.back().pass, pass + kHoldBackPasses) << "held back like the first press of the session";
+  EXPECT_EQ(run.HoldBackDepth(), 0);
+}
+
 }  // namespace
 }  // namespace runtest
