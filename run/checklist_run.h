@@ -40,6 +40,10 @@ inline constexpr int kMaxActivations = 100;
 // only when it has gone.
 inline constexpr int kMaxNestedHoldBacks = 8;
 
+// A waiting checklist looks for its current item file on the disk once in this
+// many passes (and before it acts on a press).
+inline constexpr int kItemProbePasses = 16;
+
 // Two next-item presses whose starts lie less than this apart replay an item;
 // a next-item press is held back at least this long.
 inline constexpr std::uint32_t kDoublePressMs = 300;

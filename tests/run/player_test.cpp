@@ -280,7 +280,8 @@ TEST_F(PlayerTest, VanishedItemEndsTheNewerAndTheOlderMidItemFollowsItWithoutFre
 
   Start();  // both activations end: the current item file is gone
 
-  EXPECT_EQ(host.passes, 200);
+  EXPECT_GE(host.passes, 200);
+  EXPECT_LT(host.passes, 200 + run::kItemProbePasses) << "a few milliseconds late at most";
   EXPECT_EQ(host.badFrees, 0);
   EXPECT_EQ(run.SoundingOrphans(), 1u) << "the old item still sounds, with no pass to free it";
 
@@ -291,6 +292,29 @@ TEST_F(PlayerTest, VanishedItemEndsTheNewerAndTheOlderMidItemFollowsItWithoutFre
   EXPECT_EQ(host.Items().back(), "A320\\after start\\0.ogg");
   EXPECT_EQ(run.SoundingOrphans(), 0u);
   ExpectStreamsFreedOnce();
+}
+
+// A waiting checklist looks at the disk only now and then, but always before it
+// acts on a press: once its current item has gone, a press plays nothing more
+// in it, however soon after the file went.
+TEST_F(PlayerTest, PressAfterTheCurrentItemVanishedPlaysNothingInIt) {
+  for (const long pressAt : {201L, 205L, 230L}) {
+    RunFixture f;
+    f.host.AddChecklist("A320", kFirst, {"0.ogg", "1.ogg"});
+    f.host.AddChecklist("A320", kSecond, {"0.ogg", "1.ogg"});
+    f.state.RunPosition = 0;
+    f.host.At(200, [&f] { f.host.RemoveFile(FirstItem("0.ogg")); });
+    // A next-checklist press past the last phase starts nothing and only sets the flag.
+    f.host.At(pressAt, [&f] {
+      f.state.RunPosition = 13;
+      f.host.Dispatch(kNextChecklist);
+    });
+
+    f.host.Dispatch(kNextChecklist);
+
+    EXPECT_EQ(f.host.Items(), (Items{FirstItem("0.ogg")})) << "press at pass " << pressAt;
+    EXPECT_LT(f.host.passes, 200 + run::kItemProbePasses) << "press at pass " << pressAt;
+  }
 }
 
 // At the bound a further next-checklist press does not nest: the newest
