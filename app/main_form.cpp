@@ -91,12 +91,14 @@ void TFormMain::FormCreate() {
     const SettingsFile settings(appDir_);
 
     // key2 is looked at only when key1 is set; one message and one dialog at most.
+    bool dialogOk = false;
     if (settings.Read("key1").empty() || settings.Read("key2").empty()) {
       forms::Application::ShowMessage("Please set a shortcut");
-      ShowShortcutDialog(*this);
+      dialogOk = ShowShortcutDialog(*this);
     }
 
-    RegisterStoredHotkeys(settings);
+    const hotkeys::RegistrationResult registration = RegisterStoredHotkeys(settings);
+    if (dialogOk) ReportRefusedHotkeys(registration);
     TBVolume.SetPosition(100);
     state_.RunPosition = 0;
     ConnectSimulator(settings.Read("send"));
@@ -123,11 +125,16 @@ void TFormMain::FormCreate() {
   }
 }
 
-void TFormMain::RegisterStoredHotkeys(const SettingsFile& settings) {
-  hotkeys_.RegisterStoredHotkeys(Handle(), [&settings](const char* key) { return settings.Read(key); });
+hotkeys::RegistrationResult TFormMain::RegisterStoredHotkeys(const SettingsFile& settings) {
+  return hotkeys_.RegisterStoredHotkeys(Handle(), [&settings](const char* key) { return settings.Read(key); });
 }
 
-void TFormMain::RegisterStoredHotkeys() { RegisterStoredHotkeys(SettingsFile(appDir_)); }
+hotkeys::RegistrationResult TFormMain::RegisterStoredHotkeys() { return RegisterStoredHotkeys(SettingsFile(appDir_)); }
+
+void TFormMain::ReportRefusedHotkeys(const hotkeys::RegistrationResult& result) {
+  const std::string message = hotkeys::RefusalMessage(result.Refused());
+  if (!message.empty()) forms::Application::ShowMessage(message);
+}
 
 void TFormMain::ReleaseHotkeys() { hotkeys_.ReleaseHotkeys(Handle()); }
 
@@ -206,8 +213,9 @@ void TFormMain::HotkeyMessage(WPARAM hotkeyId) {
 }
 
 void TFormMain::BtShortcutClick() {
-  ShowShortcutDialog(*this);
-  RegisterStoredHotkeys();
+  const bool ok = ShowShortcutDialog(*this);
+  const hotkeys::RegistrationResult registration = RegisterStoredHotkeys();
+  if (ok) ReportRefusedHotkeys(registration);
 }
 
 void TFormMain::BtChecklistClick() {

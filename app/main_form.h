@@ -53,7 +53,7 @@ class TFormMain : public forms::Form {
   std::unique_ptr<catalogue::TFChecklists> FChecklists;
 
   // Registers both hotkeys from settings.ini as it is at this moment.
-  void RegisterStoredHotkeys();
+  hotkeys::RegistrationResult RegisterStoredHotkeys();
   void ReleaseHotkeys();
 
   // Handlers.
@@ -77,7 +77,9 @@ class TFormMain : public forms::Form {
   // Selects a saved index in a box; see the start-up sequence.
   void RestoreSelection(forms::ComboBox& box, const std::string& value);
 
-  void RegisterStoredHotkeys(const SettingsFile& settings);
+  hotkeys::RegistrationResult RegisterStoredHotkeys(const SettingsFile& settings);
+  // Names each hotkey that could not be registered, in a message box.
+  void ReportRefusedHotkeys(const hotkeys::RegistrationResult& result);
   void ConnectSimulator(const std::string& send);
   void FillDeviceBox();
 
