@@ -123,6 +123,18 @@ void TFormMain::FormCreate() {
   } catch (const std::exception& error) {
     forms::Application::ShowException(error.what());
   }
+  FinishStartUp();
+}
+
+void TFormMain::FinishStartUp() {
+  // The hotkeys are registered in the middle of start-up, and the steps after
+  // it may show boxes. A press before this point does nothing, also one still
+  // waiting in the queue: a press that started a checklist inside FormCreate
+  // would keep the main window from ever being shown.
+  MSG queued;
+  while (PeekMessageA(&queued, Handle(), WM_HOTKEY, WM_HOTKEY, PM_REMOVE)) {
+  }
+  startUpFinished_ = true;
 }
 
 hotkeys::RegistrationResult TFormMain::RegisterStoredHotkeys(const SettingsFile& settings) {
@@ -212,8 +224,32 @@ void TFormMain::HotkeyMessage(WPARAM hotkeyId) {
   run_.HotkeyMessage(static_cast<std::uint32_t>(hotkeyId), hotkeys_.Ids());
 }
 
+void TFormMain::HotkeyArrived(WPARAM hotkeyId, LPARAM lParam) {
+  if (!startUpFinished_) return;
+  using forms::Application;
+  const Application::Dispatcher dispatcher = Application::DispatcherOf(Handle(), WM_HOTKEY, hotkeyId, lParam);
+  // The run pumps messages for as long as a checklist runs: started inside a
+  // menu, the move loop or a box, it would keep that loop from ever ending.
+  // Handled once the loop is over, the press reads the clock then, as if it
+  // had just come.
+  if (dispatcher == Application::Dispatcher::Elsewhere) {
+    Application::HoldForRunLoop(Handle(), WM_HOTKEY, hotkeyId, lParam);
+    return;
+  }
+  HotkeyMessage(hotkeyId);
+}
+
 void TFormMain::BtShortcutClick() {
-  const bool ok = ShowShortcutDialog(*this);
+  // The dialog runs without hotkeys: its edits receive the current keys when
+  // the pilot types them, and no press starts a checklist inside its loop.
+  hotkeys_.WithdrawHotkeys(Handle());
+  bool ok = false;
+  try {
+    ok = ShowShortcutDialog(*this);
+  } catch (...) {
+    RegisterStoredHotkeys();
+    throw;
+  }
   const hotkeys::RegistrationResult registration = RegisterStoredHotkeys();
   if (ok) ReportRefusedHotkeys(registration);
 }
@@ -266,7 +302,7 @@ void TFormMain::OnCloseRequest() {
 LRESULT TFormMain::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_HOTKEY:
-      HotkeyMessage(wParam);
+      HotkeyArrived(wParam, lParam);
       return 0;
     case kTrayIconMessage:
       TrayIconNotify(lParam);

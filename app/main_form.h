@@ -80,6 +80,12 @@ class TFormMain : public forms::Form {
   hotkeys::RegistrationResult RegisterStoredHotkeys(const SettingsFile& settings);
   // Names each hotkey that could not be registered, in a message box.
   void ReportRefusedHotkeys(const hotkeys::RegistrationResult& result);
+  // Start-up is over: from now on hotkey presses act.
+  void FinishStartUp();
+  // WM_HOTKEY as it arrives, before HotkeyMessage: a press during start-up
+  // does nothing, and a press that a modal loop dispatched waits until that
+  // loop has ended.
+  void HotkeyArrived(WPARAM hotkeyId, LPARAM lParam);
   void ConnectSimulator(const std::string& send);
   void FillDeviceBox();
 
@@ -87,6 +93,7 @@ class TFormMain : public forms::Form {
   run::RunState state_;
   // The ids NextItemHotkeyId and NextChecklistHotkeyId, with their atoms.
   hotkeys::StoredHotkeys hotkeys_;
+  bool startUpFinished_ = false;
   MainRunHost host_{*this};
   run::ChecklistRun run_{state_, host_};
   bool closed_ = false;
