@@ -138,7 +138,10 @@ void TFormMain::FinishStartUp() {
 }
 
 hotkeys::RegistrationResult TFormMain::RegisterStoredHotkeys(const SettingsFile& settings) {
-  return hotkeys_.RegisterStoredHotkeys(Handle(), [&settings](const char* key) { return settings.Read(key); });
+  hotkeys::RegistrationResult result =
+      hotkeys_.RegisterStoredHotkeys(Handle(), [&settings](const char* key) { return settings.Read(key); });
+  presses_.Clear(Handle());
+  return result;
 }
 
 hotkeys::RegistrationResult TFormMain::RegisterStoredHotkeys() { return RegisterStoredHotkeys(SettingsFile(appDir_)); }
@@ -228,6 +231,10 @@ void TFormMain::HotkeyArrived(WPARAM hotkeyId, LPARAM lParam) {
   if (!startUpFinished_) return;
   using forms::Application;
   const Application::Dispatcher dispatcher = Application::DispatcherOf(Handle(), WM_HOTKEY, hotkeyId, lParam);
+  // Repeats are told apart as they arrive; a held press has been looked at.
+  if (dispatcher != Application::Dispatcher::Redelivery &&
+      !presses_.Accept(Handle(), hotkeyId, static_cast<DWORD>(GetMessageTime())))
+    return;
   // The run pumps messages for as long as a checklist runs: started inside a
   // menu, the move loop or a box, it would keep that loop from ever ending.
   // Handled once the loop is over, the press reads the clock then, as if it
@@ -304,6 +311,9 @@ LRESULT TFormMain::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_HOTKEY:
       HotkeyArrived(wParam, lParam);
       return 0;
+    case WM_TIMER:
+      if (presses_.OnTimer(Handle(), wParam)) return 0;
+      return Form::HandleMessage(msg, wParam, lParam);
     case kTrayIconMessage:
       TrayIconNotify(lParam);
       return 0;

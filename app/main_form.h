@@ -9,6 +9,7 @@
 #include "app/main_host.h"
 #include "catalogue/checklist_browser.h"
 #include "forms/window.h"
+#include "hotkeys/press_gate.h"
 #include "hotkeys/registration.h"
 #include "run/checklist_run.h"
 #include "run/run_state.h"
@@ -83,8 +84,8 @@ class TFormMain : public forms::Form {
   // Start-up is over: from now on hotkey presses act.
   void FinishStartUp();
   // WM_HOTKEY as it arrives, before HotkeyMessage: a press during start-up
-  // does nothing, and a press that a modal loop dispatched waits until that
-  // loop has ended.
+  // does nothing, a repeat of a key held down does nothing, and a press that
+  // a modal loop dispatched waits until that loop has ended.
   void HotkeyArrived(WPARAM hotkeyId, LPARAM lParam);
   void ConnectSimulator(const std::string& send);
   void FillDeviceBox();
@@ -93,6 +94,7 @@ class TFormMain : public forms::Form {
   run::RunState state_;
   // The ids NextItemHotkeyId and NextChecklistHotkeyId, with their atoms.
   hotkeys::StoredHotkeys hotkeys_;
+  hotkeys::PressGate presses_{hotkeys_};
   bool startUpFinished_ = false;
   MainRunHost host_{*this};
   run::ChecklistRun run_{state_, host_};

@@ -2,8 +2,10 @@
 while a menu is open or the window is being moved waits until that is over;
 the Config dialog runs without hotkeys (its edits take the current keys, two
 keys can be swapped, a key another program holds is named after Ok); presses
-during start-up do nothing."""
+during start-up do nothing; a held key counts once; a double press replays the
+item last heard, 150 ms and 250 ms apart, with and without the simulator."""
 
+import os
 import subprocess
 import time
 
@@ -14,6 +16,7 @@ from harness import find_child, wait_until
 NEXT_CHECKLIST = "shift+F9"
 NEXT_ITEM = "shift+F10"
 KEYS = "[Settings]\nkey1=Shift+F9\nkey2=Shift+F10\n"
+GAP = 0.75  # seconds after each action: every tone (0.3 s) and hold-back (0.3 s) is over
 VK_F9, VK_F10, VK_F11 = 0x78, 0x79, 0x7A
 MOD_SHIFT = 4
 HOTKEYF_SHIFT = 1
@@ -26,6 +29,12 @@ def press(*keys, delay_ms=None):
     if delay_ms is not None:
         args += ["--delay", str(delay_ms)]
     subprocess.run(args + list(keys), check=True)
+
+
+def hold(keys, seconds):
+    subprocess.run(["xdotool", "keydown", keys], check=True)
+    time.sleep(seconds)
+    subprocess.run(["xdotool", "keyup", keys], check=True)
 
 
 def mouse(*args):
@@ -78,6 +87,15 @@ class RunKeys(harness.ParlantaTest):
     def tones(self, p, *items):
         for relative, frequency in items:
             sound.make_tone(p.path("checklist", *relative.split("/")), frequency, seconds=0.3)
+
+    def recorded(self, name, actions):
+        path = os.path.join(harness.OPTIONS.artefacts, "%s-%s.wav" % (harness.OPTIONS.arch, name))
+        with sound.Recorder(path):
+            for action in actions:
+                action()
+                time.sleep(GAP)
+        # Every test tone is a multiple of 100 Hz.
+        return [int(round(f / 100.0)) * 100 for _, _, f, _ in sound.segments(path)]
 
     def test_presses_inside_a_menu_or_a_window_move_wait_until_it_is_over(self):
         p = self.program()
@@ -199,6 +217,46 @@ class RunKeys(harness.ParlantaTest):
         self.focus()
         press(NEXT_CHECKLIST)
         wait_until(lambda: self.title(p) == "Before Engine start", 10, 0.1, "a press after start-up")
+        p.close()
+
+    def double_press_script(self, p, name):
+        self.tones(p, ("Std/before start/0.wav", 500), ("Std/before start/1.wav", 600),
+                   ("Std/before start/2.wav", 700), ("Std/before start/3.wav", 800),
+                   ("Std/before start/4.wav", 900), ("Std/before start/5.wav", 1000),
+                   ("Std/taxi/0.wav", 1100), ("Std/taxi/1.wav", 1200))
+        p.start()
+        self.focus()
+        return self.recorded(name, [
+            lambda: press(NEXT_CHECKLIST),                     # before start, item 0
+            lambda: press(NEXT_ITEM),                          # item 1
+            lambda: press(NEXT_ITEM, NEXT_ITEM, delay_ms=75),  # 150 ms apart: item 1 again
+            lambda: press(NEXT_ITEM),                          # item 2
+            lambda: press(NEXT_ITEM, NEXT_ITEM, delay_ms=125), # 250 ms apart: item 2 again
+            lambda: press(NEXT_ITEM),                          # item 3
+        ])
+
+    def test_held_keys_count_once_and_a_double_press_replays_the_last_item(self):
+        p = self.program()
+        p.write_settings(KEYS + "send=0\nchecklist=0\ndevice=-1\n")
+        double = self.double_press_script(p, "double-press")
+        held = self.recorded("held-keys", [
+            lambda: hold(NEXT_ITEM, 1.5),       # item 4, once
+            lambda: press(NEXT_ITEM),           # item 5: the held key moved nothing back
+            lambda: hold(NEXT_CHECKLIST, 1.5),  # taxi, once
+            lambda: press(NEXT_ITEM),           # taxi's item 1
+        ])
+        self.assertEqual({"double presses": double, "held keys": held},
+                         {"double presses": [500, 600, 600, 700, 700, 800], "held keys": [900, 1000, 1100, 1200]})
+        self.assertEqual(self.title(p), "Taxi checklist")
+        p.close()
+
+    def test_a_double_press_replays_the_last_item_with_the_simulator_link(self):
+        p = self.program()
+        p.write_settings(KEYS + "send=1\nchecklist=0\ndevice=-1\n")
+        self.sim_server(p)
+        heard = self.double_press_script(p, "double-press-connected")
+        self.assertEqual(p.dump_main()["text"], "Parlanta 1.2 - Connected")
+        self.assertEqual(heard, [500, 600, 600, 700, 700, 800])
         p.close()
 
 
