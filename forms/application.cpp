@@ -200,6 +200,11 @@ Application::Dispatcher Application::DispatcherOf(HWND hwnd, UINT msg, WPARAM wP
 
 void Application::HoldForRunLoop(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto& state = State();
+  // A request made again while it waits is the same request: two presses of
+  // one key during a menu must not come back as a double press.
+  for (const MSG& waiting : state.held) {
+    if (waiting.hwnd == hwnd && waiting.message == msg && waiting.wParam == wParam && waiting.lParam == lParam) return;
+  }
   MSG held{};
   held.hwnd = hwnd;
   held.message = msg;

@@ -50,7 +50,8 @@ class Application {
   // handles the message, who dispatched it. When it was not a run loop, the
   // window hands the message to HoldForRunLoop and returns; the run loops
   // dispatch held messages to their windows again, in the order held, as soon
-  // as they run again, that is once the modal loop has ended.
+  // as they run again, that is once the modal loop has ended. A message equal
+  // to one already held is not held twice.
   enum class Dispatcher {
     RunLoop,     // a run loop, straight from the queue
     Redelivery,  // a run loop, a message held before

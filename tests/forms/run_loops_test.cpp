@@ -1,6 +1,6 @@
 // The run loops against every other loop: who dispatched a message, which
-// messages are held, and that held ones come back in order once the other loop
-// has ended. The other loops here are plain PeekMessage loops inside a
+// messages are held (each once), and that held ones come back in order once
+// the other loop has ended. The other loops here are plain PeekMessage loops inside a
 // handler, as a menu's or the window move loop are.
 
 #include <gtest/gtest.h>
@@ -86,12 +86,13 @@ TEST_F(RunLoopsTest, OnlyWhatARunLoopDispatchesIsHandledAndTheRestComesBackInOrd
   Post(kForeignLoop, 50);
   Post(WM_HOTKEY, 2);  // dispatched by the foreign loop
   Post(WM_HOTKEY, 3);  // likewise
+  Post(WM_HOTKEY, 2);  // the same again: held once
   Application::ProcessMessages();
   Post(WM_HOTKEY, 4);
   Application::ProcessMessages();
 
-  EXPECT_EQ(form.seen, (std::vector<std::string>{"1 run loop", "2 elsewhere", "3 elsewhere", "loop over",
-                                                 "2 redelivery", "3 redelivery", "4 run loop"}));
+  EXPECT_EQ(form.seen, (std::vector<std::string>{"1 run loop", "2 elsewhere", "3 elsewhere", "2 elsewhere",
+                                                 "loop over", "2 redelivery", "3 redelivery", "4 run loop"}));
   EXPECT_EQ(Application::HeldMessages(), 0u);
 }
 
