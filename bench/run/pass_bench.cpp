@@ -256,7 +256,8 @@ void BenchWait(double seconds, long serverPid, int rounds_asked) {
               waiting.ProcessPercent() / bare.ProcessPercent());
   if (bare.serverMs > 0) {
     std::printf(", wineserver %.2f, both %.2f", waiting.ServerPercent() / bare.ServerPercent(),
-                (waiting.processMs + waiting.serverMs) / waiting.wallMs / ((bare.processMs + bare.serverMs) / bare.wallMs));
+                (waiting.processMs + waiting.serverMs) / waiting.wallMs /
+                    ((bare.processMs + bare.serverMs) / bare.wallMs));
   }
   std::printf("\n");
   std::fflush(stdout);
@@ -324,7 +325,10 @@ int main(int argc, char** argv) {
   if (mode == "passes" || mode == "all") BenchPasses();
   if (mode == "holdback" || mode == "all") BenchHoldBack();
   if (mode == "nesting" || mode == "all") BenchNesting();
-  if (mode == "wait" || mode == "all") BenchWait(argc > 2 ? std::atof(argv[2]) : 5.0, argc > 3 ? std::atol(argv[3]) : 0, argc > 4 ? std::atoi(argv[4]) : 0);
+  if (mode == "wait" || mode == "all") {
+    BenchWait(argc > 2 ? std::atof(argv[2]) : 5.0, argc > 3 ? std::atol(argv[3]) : 0,
+              argc > 4 ? std::atoi(argv[4]) : 0);
+  }
   if (mode == "breakdown" || mode == "all") BenchBreakdown(argc > 2 ? std::atof(argv[2]) : 5.0);
   return 0;
 }

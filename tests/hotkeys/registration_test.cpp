@@ -269,7 +269,8 @@ TEST(InjectedRegistrationTest, EachRefusalIsNamedAndTheNoRepeatFlagIsAskedForFir
        "\"Shift+F9\" cannot be the shortcut for the next checklist item: another program already uses it.\n"
        "\"Shift+F10\" cannot be the shortcut for the next checklist: another program already uses it.\n\n"
        "Choose another shortcut with Config."},
-      {"no-repeat flag unknown to the system", {{{120, true}, ERROR_INVALID_PARAMETER}, {{121, true}, ERROR_INVALID_PARAMETER}},
+      {"no-repeat flag unknown to the system",
+       {{{120, true}, ERROR_INVALID_PARAMETER}, {{121, true}, ERROR_INVALID_PARAMETER}},
        {"120 16388", "120 4", "121 16388", "121 4"}, true, true, ""},
       {"refused for another reason", {{{120, true}, ERROR_INVALID_PARAMETER}, {{120, false}, ERROR_INVALID_PARAMETER}},
        {"120 16388", "120 4", "121 16388"}, false, true,
@@ -288,7 +289,8 @@ TEST(InjectedRegistrationTest, EachRefusalIsNamedAndTheNoRepeatFlagIsAskedForFir
 
     std::vector<std::string> registered;
     for (const auto& call : calls.calls) {
-      if (call.what == "register") registered.push_back(std::to_string(call.key) + " " + std::to_string(call.modifiers));
+      if (call.what != "register") continue;
+      registered.push_back(std::to_string(call.key) + " " + std::to_string(call.modifiers));
     }
     EXPECT_EQ(registered, c.expectedCalls) << c.name;
     EXPECT_EQ(result.nextItem().registered, c.nextItem) << c.name;
@@ -316,7 +318,9 @@ TEST(InjectedRegistrationTest, WithdrawnKeysComeBackAndEveryWithdrawalComesFirst
   const hotkeys::RegistrationResult result = stored.RegisterStoredHotkeys(window, read, layout);
 
   std::vector<std::string> seen;
-  for (const auto& call : calls.calls) seen.push_back(call.what + " " + std::to_string(call.id) + " " + std::to_string(call.key));
+  for (const auto& call : calls.calls) {
+    seen.push_back(call.what + " " + std::to_string(call.id) + " " + std::to_string(call.key));
+  }
   const std::string item = std::to_string(ids.NextItemHotkeyId), list = std::to_string(ids.NextChecklistHotkeyId);
   EXPECT_EQ(seen, (std::vector<std::string>{"unregister " + item + " 0", "unregister " + list + " 0",
                                             "unregister " + item + " 0", "unregister " + list + " 0",

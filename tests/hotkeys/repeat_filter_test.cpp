@@ -54,7 +54,8 @@ TEST(RepeatFilterTest, OnePhysicalPressCountsOnce) {
       {"a key held with the system's no-repeat flag honoured",
        {P(0, true), D(10), D(1000), D(1500), P(1501, false), D(1502), D(3000), P(3001, false), D(3010), D(4502),
         P(4600, true)}},
-      {"two hotkeys, each on its own", {P(0, true, 1), D(1, 1), P(10, true, 2), P(20, false, 1), U(30, 2), P(40, true, 2)}},
+      {"two hotkeys, each on its own",
+       {P(0, true, 1), D(1, 1), P(10, true, 2), P(20, false, 1), U(30, 2), P(40, true, 2)}},
       {"the tick count wrapping between", {P(wrap, true), D(wrap + 1), U(5), P(10, true)}},
   };
   for (const Case& c : cases) {

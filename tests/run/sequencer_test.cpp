@@ -294,7 +294,8 @@ TEST_F(SequencerTest, HoldBacksSuspendedBeneathANewerChecklistDoNotCountTowardsT
 
   ASSERT_FALSE(host.plays.empty());
   EXPECT_EQ(host.plays.size(), static_cast<std::size_t>(kMaxNestedHoldBacks + 3));
-  EXPECT_EQ(host.plays.back().item, "A320\\" + std::string(catalogue::PhaseFolders[kMaxNestedHoldBacks + 1]) + "\\1.ogg");
+  const std::string newest(catalogue::PhaseFolders[kMaxNestedHoldBacks + 1]);
+  EXPECT_EQ(host.plays.back().item, "A320\\" + newest + "\\1.ogg");
   EXPECT_EQ(host.plays.back().pass, pass + kHoldBackPasses) << "held back like the first press of the session";
   EXPECT_EQ(run.HoldBackDepth(), 0);
 }
