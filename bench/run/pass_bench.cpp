@@ -87,7 +87,8 @@ void BenchPasses() {
 }
 
 // A next-item press handed in at the top with no checklist running: exactly
-// its hold-back, through the real sequencer and a real message queue.
+// its hold-back (its passes, and at least the 300 ms double-press window),
+// through the real sequencer and a real message queue.
 void BenchHoldBack() {
   runtest::TempTree tree;
   for (const bool withResolution : {false, true}) {
@@ -110,8 +111,8 @@ void BenchHoldBack() {
     };
     const int repeats = withResolution ? 30 : 5;
     const char* suffix = withResolution ? "1 ms resolution" : "default resolution";
-    Report(("hold-back 151 passes, " + std::string(suffix)).c_str(), measure(false, repeats));
-    Report(("hold-back 31 passes, " + std::string(suffix)).c_str(), measure(true, repeats * 2));
+    Report(("hold-back, 151 passes + window, " + std::string(suffix)).c_str(), measure(false, repeats));
+    Report(("hold-back, 31 passes + window, " + std::string(suffix)).c_str(), measure(true, repeats * 2));
   }
 }
 
