@@ -69,11 +69,11 @@ std::vector<std::string> AircraftEntries(const forms::ComboBox& box) {
 
 }  // namespace
 
-void ShowShortcutDialog(TFormMain& form) {
+bool ShowShortcutDialog(TFormMain& form) {
   MainDialogHost host(form);
   // Owned, like the main window, by the application window: it goes to the
   // tray and comes back with the rest of the program.
-  hotkeys::ShowShortcutDialog(host, forms::Application::Handle());
+  return hotkeys::ShowShortcutDialog(host, forms::Application::Handle()) == IDOK;
 }
 
 std::unique_ptr<catalogue::TFChecklists> CreateChecklistBrowser(TFormMain& form) {

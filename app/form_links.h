@@ -11,8 +11,9 @@ namespace app {
 class TFormMain;
 
 // Start-up's shortcut check and the Config button: the hotkey dialog, modal,
-// on top of the program's windows; returns when it has closed.
-void ShowShortcutDialog(TFormMain& form);
+// on top of the program's windows; returns when it has closed, true when it
+// closed with "Ok".
+bool ShowShortcutDialog(TFormMain& form);
 
 // The browser window, hidden. A click on a checklist of the aircraft selected
 // in the aircraft box only shows the name and sets the run position; a click on

@@ -111,12 +111,14 @@ void TFormMain::FormCreate() {
     const SettingsFile settings(appDir_);
 
     // key2 is looked at only when key1 is set; one message and one dialog at most.
+    bool dialogOk = false;
     if (settings.Read("key1").empty() || settings.Read("key2").empty()) {
       forms::Application::ShowMessage("Please set a shortcut");
-      ShowShortcutDialog(*this);
+      dialogOk = ShowShortcutDialog(*this);
     }
 
-    RegisterStoredHotkeys(settings);
+    const hotkeys::RegistrationResult registration = RegisterStoredHotkeys(settings);
+    if (dialogOk) ReportRefusedHotkeys(registration);
     RestoreVolume(settings.Read("volume"));
     state_.RunPosition = 0;
     ConnectSimulator(settings.Read("send"));
@@ -141,10 +143,18 @@ void TFormMain::FormCreate() {
   } catch (const std::exception& error) {
     forms::Application::ShowException(error.what());
   }
+  FinishStartUp();
 }
 
-void TFormMain::RegisterStoredHotkeys(const SettingsFile& settings) {
-  hotkeys_.RegisterStoredHotkeys(Handle(), [&settings](const char* key) { return settings.Read(key); });
+void TFormMain::FinishStartUp() {
+  // The hotkeys are registered in the middle of start-up, and the steps after
+  // it may show boxes. A press before this point does nothing, also one still
+  // waiting in the queue: a press that started a checklist inside FormCreate
+  // would keep the main window from ever being shown.
+  MSG queued;
+  while (PeekMessageA(&queued, Handle(), WM_HOTKEY, WM_HOTKEY, PM_REMOVE)) {
+  }
+  startUpFinished_ = true;
 }
 
 // The bar's stored position is 60; a saved volume of 60 moves nothing, and
@@ -155,7 +165,19 @@ void TFormMain::RestoreVolume(const std::string& saved) {
   else TBVolume.SetPosition(volume);
 }
 
-void TFormMain::RegisterStoredHotkeys() { RegisterStoredHotkeys(SettingsFile(appDir_)); }
+hotkeys::RegistrationResult TFormMain::RegisterStoredHotkeys(const SettingsFile& settings) {
+  hotkeys::RegistrationResult result =
+      hotkeys_.RegisterStoredHotkeys(Handle(), [&settings](const char* key) { return settings.Read(key); });
+  presses_.Clear(Handle());
+  return result;
+}
+
+hotkeys::RegistrationResult TFormMain::RegisterStoredHotkeys() { return RegisterStoredHotkeys(SettingsFile(appDir_)); }
+
+void TFormMain::ReportRefusedHotkeys(const hotkeys::RegistrationResult& result) {
+  const std::string message = hotkeys::RefusalMessage(result.Refused());
+  if (!message.empty()) forms::Application::ShowMessage(message);
+}
 
 void TFormMain::ReleaseHotkeys() { hotkeys_.ReleaseHotkeys(Handle()); }
 
@@ -233,9 +255,41 @@ void TFormMain::HotkeyMessage(WPARAM hotkeyId) {
   run_.HotkeyMessage(static_cast<std::uint32_t>(hotkeyId), hotkeys_.Ids());
 }
 
+void TFormMain::HotkeyArrived(WPARAM hotkeyId, LPARAM lParam) {
+  if (!startUpFinished_) return;
+  using forms::Application;
+  const Application::Dispatcher dispatcher = Application::DispatcherOf(Handle(), WM_HOTKEY, hotkeyId, lParam);
+  // Repeats are told apart as they arrive; a held press has been looked at.
+  if (dispatcher != Application::Dispatcher::Redelivery &&
+      !presses_.Accept(Handle(), hotkeyId, static_cast<DWORD>(GetMessageTime())))
+    return;
+  // The run pumps messages for as long as a checklist runs: started inside a
+  // menu, the move loop or a box, it would keep that loop from ever ending.
+  // Handled once the loop is over, the press reads the clock then, as if it
+  // had just come.
+  if (dispatcher == Application::Dispatcher::Elsewhere) {
+    Application::HoldForRunLoop(Handle(), WM_HOTKEY, hotkeyId, lParam);
+    return;
+  }
+  HotkeyMessage(hotkeyId);
+}
+
 void TFormMain::BtShortcutClick() {
-  ShowShortcutDialog(*this);
-  RegisterStoredHotkeys();
+  // The dialog runs without hotkeys: its edits receive the current keys when
+  // the pilot types them, and no press starts a checklist inside its loop.
+  hotkeys_.WithdrawHotkeys(Handle());
+  bool ok = false;
+  try {
+    ok = ShowShortcutDialog(*this);
+  } catch (...) {
+    RegisterStoredHotkeys();
+    throw;
+  }
+  // The session may have ended while the dialog was open: the program is
+  // closing, and its keys must stay released.
+  if (closed_) return;
+  const hotkeys::RegistrationResult registration = RegisterStoredHotkeys();
+  if (ok) ReportRefusedHotkeys(registration);
 }
 
 void TFormMain::BtChecklistClick() {
@@ -348,8 +402,11 @@ void TFormMain::EndSession() {
 LRESULT TFormMain::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_HOTKEY:
-      HotkeyMessage(wParam);
+      HotkeyArrived(wParam, lParam);
       return 0;
+    case WM_TIMER:
+      if (presses_.OnTimer(Handle(), wParam)) return 0;
+      return Form::HandleMessage(msg, wParam, lParam);
     case kTrayIconMessage:
       TrayIconNotify(lParam);
       return 0;

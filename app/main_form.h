@@ -11,6 +11,7 @@
 #include "app/tray.h"
 #include "catalogue/checklist_browser.h"
 #include "forms/window.h"
+#include "hotkeys/press_gate.h"
 #include "hotkeys/registration.h"
 #include "run/checklist_run.h"
 #include "run/run_state.h"
@@ -61,7 +62,7 @@ class TFormMain : public forms::Form {
   std::unique_ptr<catalogue::TFChecklists> FChecklists;
 
   // Registers both hotkeys from settings.ini as it is at this moment.
-  void RegisterStoredHotkeys();
+  hotkeys::RegistrationResult RegisterStoredHotkeys();
   void ReleaseHotkeys();
 
   // Handlers.
@@ -93,7 +94,15 @@ class TFormMain : public forms::Form {
   // Selects a saved index in a box; see the start-up sequence.
   void RestoreSelection(forms::ComboBox& box, const std::string& value);
 
-  void RegisterStoredHotkeys(const SettingsFile& settings);
+  hotkeys::RegistrationResult RegisterStoredHotkeys(const SettingsFile& settings);
+  // Names each hotkey that could not be registered, in a message box.
+  void ReportRefusedHotkeys(const hotkeys::RegistrationResult& result);
+  // Start-up is over: from now on hotkey presses act.
+  void FinishStartUp();
+  // WM_HOTKEY as it arrives, before HotkeyMessage: a press during start-up
+  // does nothing, a repeat of a key held down does nothing, and a press that
+  // a modal loop dispatched waits until that loop has ended.
+  void HotkeyArrived(WPARAM hotkeyId, LPARAM lParam);
   // Start-up's volume: the saved one, or 100.
   void RestoreVolume(const std::string& saved);
   // The selections and the volume into settings.ini; false when a write failed.
@@ -107,6 +116,8 @@ class TFormMain : public forms::Form {
   run::RunState state_;
   // The ids NextItemHotkeyId and NextChecklistHotkeyId, with their atoms.
   hotkeys::StoredHotkeys hotkeys_;
+  hotkeys::PressGate presses_{hotkeys_};
+  bool startUpFinished_ = false;
   MainRunHost host_{*this};
   run::ChecklistRun run_{state_, host_};
   TrayIcon tray_;

@@ -2,12 +2,23 @@
 
 #include <commctrl.h>
 
+#include <deque>
+#include <vector>
+
 #include "forms/window.h"
 
 namespace forms {
 namespace {
 
 constexpr const char* kApplicationClass = "ParlantaApplication";
+
+// While messages are held, this timer of the application window keeps waking
+// the main loop, so that they are delivered even when the modal loop that held
+// them ended without a message of ours to follow (a message sent by another
+// program, handled inside GetMessage). Dispatched by a modal loop, it does
+// nothing.
+constexpr UINT_PTR kHeldMessagesTimer = 1;
+constexpr UINT kHeldMessagesTimerMs = USER_TIMER_MINIMUM;
 
 struct ApplicationState {
   HINSTANCE instance = nullptr;
@@ -16,6 +27,8 @@ struct ApplicationState {
   Form* mainForm = nullptr;
   bool terminated = false;
   HICON icon = nullptr;
+  std::deque<MSG> held;
+  bool heldTimer = false;
 };
 
 ApplicationState& State() {
@@ -57,6 +70,16 @@ LRESULT CALLBACK ApplicationWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARA
           SetActiveWindow(main->Handle());
           return 0;
         }
+      }
+      break;
+    case WM_TIMER:
+      if (wParam == kHeldMessagesTimer) {
+        // A run loop delivers the held messages right after dispatching this.
+        if (State().held.empty()) {
+          KillTimer(hwnd, kHeldMessagesTimer);
+          State().heldTimer = false;
+        }
+        return 0;
       }
       break;
     case WM_CLOSE:
@@ -124,14 +147,96 @@ void Application::Dispatch(MSG& msg) {
   DispatchMessageA(&msg);
 }
 
+// The run loops that are running, innermost last, each with the message it is
+// dispatching at this moment.
+struct Application::RunLoopFrame {
+  const MSG* dispatching = nullptr;
+  bool redelivery = false;
+  bool answered = false;  // DispatcherOf has named this loop for the message
+};
+
+std::vector<Application::RunLoopFrame*>& Application::RunLoops() {
+  static std::vector<RunLoopFrame*> frames;
+  return frames;
+}
+
+// Registers a run loop for as long as it runs.
+class Application::RunLoopScope {
+ public:
+  explicit RunLoopScope(RunLoopFrame& frame) { RunLoops().push_back(&frame); }
+  ~RunLoopScope() { RunLoops().pop_back(); }
+  RunLoopScope(const RunLoopScope&) = delete;
+  RunLoopScope& operator=(const RunLoopScope&) = delete;
+};
+
+void Application::DispatchInRunLoop(RunLoopFrame& frame, MSG& msg, bool redelivery) {
+  frame.dispatching = &msg;
+  frame.redelivery = redelivery;
+  frame.answered = false;
+  Dispatch(msg);
+  frame.dispatching = nullptr;
+}
+
+void Application::DeliverHeld(RunLoopFrame& frame) {
+  auto& state = State();
+  while (!state.held.empty()) {
+    // Taken off first: its handling may run on for long (a checklist does),
+    // and the loops nested in it deliver the rest.
+    MSG msg = state.held.front();
+    state.held.pop_front();
+    if (IsWindow(msg.hwnd)) DispatchInRunLoop(frame, msg, true);
+  }
+}
+
+Application::Dispatcher Application::DispatcherOf(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  // Only the innermost run loop can have dispatched it straight to its window:
+  // a modal loop nested in one runs inside its dispatch, where the message that
+  // run loop is dispatching is another (the click that opened the menu, the
+  // button press on the title bar), or this very one, already answered.
+  if (RunLoops().empty()) return Dispatcher::Elsewhere;
+  RunLoopFrame& frame = *RunLoops().back();
+  const MSG* dispatching = frame.dispatching;
+  if (dispatching == nullptr || frame.answered || dispatching->hwnd != hwnd || dispatching->message != msg ||
+      dispatching->wParam != wParam || dispatching->lParam != lParam)
+    return Dispatcher::Elsewhere;
+  frame.answered = true;
+  return frame.redelivery ? Dispatcher::Redelivery : Dispatcher::RunLoop;
+}
+
+void Application::HoldForRunLoop(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto& state = State();
+  // A request made again while it waits is the same request: two presses of
+  // one key during a menu must not come back as a double press.
+  for (const MSG& waiting : state.held) {
+    if (waiting.hwnd == hwnd && waiting.message == msg && waiting.wParam == wParam && waiting.lParam == lParam) return;
+  }
+  MSG held{};
+  held.hwnd = hwnd;
+  held.message = msg;
+  held.wParam = wParam;
+  held.lParam = lParam;
+  held.time = GetMessageTime();
+  state.held.push_back(held);
+  if (!state.heldTimer && state.window) {
+    state.heldTimer = SetTimer(state.window, kHeldMessagesTimer, kHeldMessagesTimerMs, nullptr) != 0;
+  }
+}
+
+std::size_t Application::HeldMessages() { return State().held.size(); }
+
 void Application::ProcessMessages() {
+  RunLoopFrame frame;
+  RunLoopScope scope(frame);
+  DeliverHeld(frame);
   MSG msg;
   while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
     if (msg.message == WM_QUIT) {
       State().terminated = true;
       return;
     }
-    Dispatch(msg);
+    DispatchInRunLoop(frame, msg, false);
+    // A modal loop that ran inside that dispatch may have held messages.
+    DeliverHeld(frame);
   }
 }
 
@@ -147,7 +252,20 @@ void Application::HandleOneMessage() {
 
 void Application::Run() {
   if (State().mainForm) State().mainForm->Show();
-  while (!State().terminated) HandleOneMessage();
+  RunLoopFrame frame;
+  RunLoopScope scope(frame);
+  while (!State().terminated) {
+    DeliverHeld(frame);
+    // A loop nested in a held message's handling may have taken the quit request.
+    if (State().terminated) break;
+    MSG msg;
+    const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+    if (got == 0 || got == -1) {
+      State().terminated = true;
+      break;
+    }
+    DispatchInRunLoop(frame, msg, false);
+  }
 }
 
 void Application::Terminate() { PostQuitMessage(0); }

@@ -1,12 +1,14 @@
 #pragma once
 // The application object: the program's application window (zero-sized and
 // never active, it carries the taskbar button and owns the main form), the
-// message loop, and the standard boxes. GUI thread only.
+// message loops, and the standard boxes. GUI thread only.
 
 #include <windows.h>
 
+#include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace forms {
 
@@ -36,6 +38,33 @@ class Application {
   // Waits for and handles one message (used by modal loops).
   static void HandleOneMessage();
 
+  // --- run loops, and messages held back from every other loop -------------
+  //
+  // The main loop (Run) and ProcessMessages are the run loops. Any other loop
+  // that dispatches the program's messages is a modal loop the work of a
+  // message must not nest in: a menu's (TrackPopupMenu), the window move and
+  // size loop of DefWindowProc, a message box's, a system dialog's, and
+  // ShowModal's. Work started inside such a loop keeps it from returning: the
+  // menu cannot be closed, the dialog's ShowModal never ends.
+  //
+  // A window that must not do such work inside a modal loop asks, while it
+  // handles the message, who dispatched it. When it was not a run loop, the
+  // window hands the message to HoldForRunLoop and returns; the run loops
+  // dispatch held messages to their windows again, in the order held, as soon
+  // as they run again, that is once the modal loop has ended. A message equal
+  // to one already held is not held twice.
+  enum class Dispatcher {
+    RunLoop,     // a run loop, straight from the queue
+    Redelivery,  // a run loop, a message held before
+    Elsewhere,   // any other loop (or none: a message sent, or handled before Run)
+  };
+  // Who dispatched the message being handled. A run loop is answered once per
+  // message: asked again while that message is still being handled (from a
+  // loop nested in its handling), the answer is Elsewhere.
+  static Dispatcher DispatcherOf(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  static void HoldForRunLoop(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  static std::size_t HeldMessages();
+
   static std::string ExeName();
   static HICON Icon();
 
@@ -53,6 +82,11 @@ class Application {
 
  private:
   static void Dispatch(MSG& msg);
+  struct RunLoopFrame;
+  class RunLoopScope;
+  static std::vector<RunLoopFrame*>& RunLoops();
+  static void DispatchInRunLoop(RunLoopFrame& frame, MSG& msg, bool redelivery);
+  static void DeliverHeld(RunLoopFrame& frame);
 };
 
 }  // namespace forms

@@ -19,41 +19,112 @@ void GlobalAtom::Reset() {
   atom_ = 0;
 }
 
+bool HotkeyCalls::Register(HWND window, int id, UINT modifiers, UINT virtualKey, DWORD& error) {
+  if (::RegisterHotKey(window, id, modifiers, virtualKey)) return true;
+  error = ::GetLastError();
+  return false;
+}
+
+void HotkeyCalls::Unregister(HWND window, int id) { ::UnregisterHotKey(window, id); }
+
 namespace {
 
-RegistrationOutcome RegisterOne(HWND window, const std::string& text, const char* atomName,
-                                GlobalAtom& atom, const KeyboardLayout& layout) {
-  RegistrationOutcome outcome;
-  if (text.empty()) return outcome;
-  outcome.attempted = true;
-  const HotKey hotKey = ShortCutToHotKey(TextToShortCut(text, layout));
-  if (atom.Value() == 0) {
-    // One reference for the program's life: adding the atom again at every
-    // Config would leave references behind in the system's global atom table.
-    atom = GlobalAtom(atomName);
-  } else {
-    // The system keeps an earlier combination under the same window and id
-    // beside a new one, and the old key would go on acting until the program
-    // ends. Withdraw it first (refused harmlessly when it was never taken).
-    ::UnregisterHotKey(window, atom.Value());
-  }
-  outcome.registered = ::RegisterHotKey(window, atom.Value(), hotKey.modifiers, hotKey.virtualKey) != 0;
-  if (!outcome.registered) outcome.error = ::GetLastError();
-  return outcome;
+HotkeyCalls& SystemCalls() {
+  static HotkeyCalls calls;
+  return calls;
 }
+
+// Not repeated while the key is held. Systems before Windows 7 do not know the
+// flag; they are asked again without it.
+constexpr UINT kNoRepeat = 0x4000;  // MOD_NOREPEAT
 
 }  // namespace
 
+std::vector<RefusedKey> RegistrationResult::Refused() const {
+  std::vector<RefusedKey> refused;
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    const RegistrationOutcome& outcome = slots[i];
+    if (!outcome.attempted || outcome.registered) continue;
+    RefusedKey key{outcome.text, kHotkeySlots[i].action, outcome.refusal, {}};
+    if (outcome.refusal == Refusal::SameAsEarlier) key.keptBy = kHotkeySlots[outcome.keptBy].action;
+    refused.push_back(std::move(key));
+  }
+  return refused;
+}
+
+StoredHotkeys::StoredHotkeys() : calls_(SystemCalls()) {}
+
+StoredHotkeys::StoredHotkeys(HotkeyCalls& calls) : calls_(calls) {}
+
 StoredHotkeys::~StoredHotkeys() {
-  if (nextItem_.Value() != 0 || nextChecklist_.Value() != 0) ReleaseHotkeys(window_);
+  for (const Slot& slot : slots_) {
+    if (slot.atom.Value() != 0) {
+      ReleaseHotkeys(window_);
+      return;
+    }
+  }
+}
+
+void StoredHotkeys::Withdraw(HWND window, Slot& slot) {
+  // Made whether or not the system holds a combination under the id: the
+  // call is refused harmlessly when it does not.
+  if (window != nullptr && slot.atom.Value() != 0) calls_.Unregister(window, slot.atom.Value());
 }
 
 RegistrationResult StoredHotkeys::RegisterStoredHotkeys(HWND window, const SettingsReader& read,
                                                         const KeyboardLayout& layout) {
   window_ = window;
   RegistrationResult result;
-  result.nextItem = RegisterOne(window, read("key2"), "Hotkey1", nextItem_, layout);
-  result.nextChecklist = RegisterOne(window, read("key1"), "Hotkey3", nextChecklist_, layout);
+  std::array<std::optional<HotKey>, kHotkeySlots.size()> wanted;
+  for (std::size_t i = 0; i < kHotkeySlots.size(); ++i) {
+    std::string text = read(kHotkeySlots[i].settingsKey);
+    if (text.empty()) {
+      // An empty key keeps the combination it had.
+      wanted[i] = slots_[i].registered;
+      result.slots[i].text = slots_[i].text;
+    } else {
+      wanted[i] = ShortCutToHotKey(TextToShortCut(text, layout));
+      result.slots[i].text = std::move(text);
+    }
+  }
+
+  // Every combination goes first: registering one at a time, a key moved onto
+  // another's old combination would be refused by the program's own hold on it.
+  for (Slot& slot : slots_) Withdraw(window, slot);
+
+  for (std::size_t i = 0; i < kHotkeySlots.size(); ++i) {
+    Slot& slot = slots_[i];
+    RegistrationOutcome& outcome = result.slots[i];
+    slot.registered.reset();
+    if (!wanted[i]) continue;
+    outcome.attempted = true;
+    // One reference for the program's life: adding the atom again at every
+    // Config would leave references behind in the system's global atom table.
+    if (slot.atom.Value() == 0) slot.atom = GlobalAtom(kHotkeySlots[i].atomName);
+
+    std::size_t earlier = 0;
+    while (earlier < i && slots_[earlier].registered != wanted[i]) ++earlier;
+    if (earlier < i) {
+      outcome.refusal = Refusal::SameAsEarlier;
+      outcome.keptBy = earlier;
+      continue;
+    }
+    const HotKey hotKey = *wanted[i];
+    DWORD error = 0;
+    const int id = slot.atom.Value();
+    outcome.registered = calls_.Register(window, id, hotKey.modifiers | kNoRepeat, hotKey.virtualKey, error);
+    if (!outcome.registered && error != ERROR_HOTKEY_ALREADY_REGISTERED) {
+      error = 0;
+      outcome.registered = calls_.Register(window, id, hotKey.modifiers, hotKey.virtualKey, error);
+    }
+    if (outcome.registered) {
+      slot.registered = hotKey;
+      slot.text = outcome.text;
+    } else {
+      outcome.error = error;
+      outcome.refusal = error == ERROR_HOTKEY_ALREADY_REGISTERED ? Refusal::TakenElsewhere : Refusal::SystemRefused;
+    }
+  }
   return result;
 }
 
@@ -62,18 +133,32 @@ RegistrationResult StoredHotkeys::RegisterStoredHotkeys(HWND window, const Setti
   return RegisterStoredHotkeys(window, read, layout);
 }
 
+void StoredHotkeys::WithdrawHotkeys(HWND window) {
+  for (Slot& slot : slots_) Withdraw(window, slot);
+}
+
 void StoredHotkeys::ReleaseHotkeys(HWND window) {
-  if (window != nullptr) ::UnregisterHotKey(window, nextItem_.Value());
-  nextItem_.Reset();
-  if (window != nullptr) ::UnregisterHotKey(window, nextChecklist_.Value());
-  nextChecklist_.Reset();
+  // Per id: unregister, then delete its atom.
+  for (Slot& slot : slots_) {
+    Withdraw(window, slot);
+    slot.atom.Reset();
+    slot.registered.reset();
+    slot.text.clear();
+  }
 }
 
 HotkeyIds StoredHotkeys::Ids() const {
   HotkeyIds ids;
-  ids.NextItemHotkeyId = nextItem_.Value();
-  ids.NextChecklistHotkeyId = nextChecklist_.Value();
+  ids.NextItemHotkeyId = slots_[kNextItemSlot].atom.Value();
+  ids.NextChecklistHotkeyId = slots_[kNextChecklistSlot].atom.Value();
   return ids;
+}
+
+std::optional<std::uint16_t> StoredHotkeys::VirtualKeyOf(WPARAM id) const {
+  for (const Slot& slot : slots_) {
+    if (slot.atom.Value() != 0 && slot.atom.Value() == id && slot.registered) return slot.registered->virtualKey;
+  }
+  return std::nullopt;
 }
 
 }  // namespace hotkeys

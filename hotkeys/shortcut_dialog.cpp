@@ -102,11 +102,11 @@ void TFShortcut::FormKeyPress(char key) {
   if (key == 27) SetModalResult(IDCANCEL);
 }
 
-void ShowShortcutDialog(ShortcutDialogHost& host, HWND owner) {
+int ShowShortcutDialog(ShortcutDialogHost& host, HWND owner) {
   const Win32KeyboardLayout layout;
   TFShortcut dialog(host, layout);
   dialog.Build(owner);
-  dialog.ShowModal();
+  return dialog.ShowModal();
 }
 
 }  // namespace hotkeys

@@ -62,7 +62,8 @@ class TFShortcut : public forms::Form {
 };
 
 // Start-up's shortcut check and the Config button: a new dialog, owned by
-// owner, shown modally; returns when it has closed, however it was closed.
-void ShowShortcutDialog(ShortcutDialogHost& host, HWND owner);
+// owner, shown modally; returns when it has closed, however it was closed:
+// IDOK after "Ok", IDCANCEL after Esc or the close box.
+int ShowShortcutDialog(ShortcutDialogHost& host, HWND owner);
 
 }  // namespace hotkeys

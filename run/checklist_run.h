@@ -31,17 +31,23 @@ namespace run {
 // procedure, its dispatcher and the player; bench/run measures it.
 inline constexpr int kMaxActivations = 100;
 
-// Next-item hold-backs alive at once. A press quicker than a hold-back nests
-// inside the one before, and a held key repeats its hotkey that fast: without
-// a bound they would nest until the stack ran out, the player waiting on them
-// all. Up to this many quick presses behave exactly as ever; a press beyond it
-// still does the double-press test and sets the flag, without a hold-back of
-// its own.
+// Next-item hold-backs alive at once above the newest player activation. A
+// press quicker than a hold-back nests inside the one before: without a bound
+// they would nest until the stack ran out, the player waiting on them all. Up
+// to this many quick presses behave exactly as ever; a press beyond it still
+// does the double-press test and sets the flag, without a hold-back of its own.
+// Hold-backs suspended beneath a newer activation do not count: they resume
+// only when it has gone.
 inline constexpr int kMaxNestedHoldBacks = 8;
 
-// Two next-item presses whose starts lie less than this apart replay an item.
+// A waiting checklist looks for its current item file on the disk once in this
+// many passes (and before it acts on a press).
+inline constexpr int kItemProbePasses = 16;
+
+// Two next-item presses whose starts lie less than this apart replay an item;
+// a next-item press is held back at least this long.
 inline constexpr std::uint32_t kDoublePressMs = 300;
-// Hold-back passes of a next-item press, by SimConnected.
+// Hold-back passes of a next-item press, by SimConnected (at least).
 inline constexpr int kHoldBackPassesConnected = 31;
 inline constexpr int kHoldBackPassesAlone = 151;
 
@@ -86,7 +92,8 @@ class ChecklistRun {
   // Sequencer.
   void NextItemPress();
   void NextChecklistPress();
-  void HoldBack(int passes);
+  // At least `passes` passes, and until kDoublePressMs since pressTick.
+  void HoldBack(int passes, std::uint32_t pressTick);
 
   // Player.
   void Play(Checklist checklist);

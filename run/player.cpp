@@ -13,6 +13,7 @@
 namespace run {
 
 using internal::DepthGuard;
+using internal::ScopedValue;
 using internal::WrappingAdd;
 
 void ChecklistRun::PlayPhaseChecklist(const std::string& folder, const std::string& aircraft,
@@ -34,24 +35,49 @@ void ChecklistRun::Play(Checklist checklist) {
     return;
   }
   DepthGuard depth(activationDepth_);
+  // The hold-backs beneath this activation are suspended until it has gone;
+  // only those above it bound the nesting of quick presses.
+  ScopedValue holdBacksAbove(holdBackDepth_, 0);
 
   StartChecklist(checklist);
+  // A look at the disk costs more than all the rest of a waiting pass (under
+  // Wine a round trip to its server), so while the checklist waits, its
+  // current item is looked for only every kItemProbePasses passes, and always
+  // before a press is acted on: a file that has gone ends the checklist a few
+  // milliseconds late at most, and no press plays on in it. What is looked for
+  // then is the file that was current before the pass, as a look before every
+  // pass would have seen it: a newer checklist that returned inside the pass
+  // may have changed the current item since.
+  int passesToProbe = 0;
+  std::string fileBeforePass;
   for (;;) {
     if (pendingStart_) {
       checklist = std::move(*pendingStart_);
       pendingStart_.reset();
       StartChecklist(checklist);
+      passesToProbe = 0;
     }
-    if (!CurrentItemPresent()) return;
+    if (state_.CurrentItemFile.empty()) return;
+    const bool probed = passesToProbe-- <= 0;
+    if (probed) {
+      if (!CurrentItemPresent()) return;
+      passesToProbe = kItemProbePasses - 1;
+    }
     if (state_.AppClosing) throw SilentAbort{};
+    fileBeforePass = state_.CurrentItemFile;  // keeps its buffer: no allocation
     PlayerPass();
+    // The window may have closed inside the pass, even in the very pass that
+    // set the flag: nothing may start under it.
+    if (state_.AppClosing) throw SilentAbort{};
     // The flag is read only after every handler nested in the pass returned:
     // that is what lets a quick second press move ItemNumber back in time.
     if (pendingStart_ || state_.NextItemFlag != 1) continue;
+    if (!probed && !host_.FileExists(fileBeforePass)) return;
     state_.NextItemFlag = 0;
     LookUpItem(checklist, state_.ItemNumber);
     state_.ItemNumber = WrappingAdd(state_.ItemNumber, 1);
     PlayCurrentItem();
+    passesToProbe = 0;
   }
 }
 

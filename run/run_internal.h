@@ -18,6 +18,20 @@ class DepthGuard {
   int& depth_;
 };
 
+// Sets a counter to a value for as long as it lives and puts the old value
+// back afterwards, also while an exception unwinds it.
+class ScopedValue {
+ public:
+  ScopedValue(int& variable, int value) : variable_(variable), saved_(variable) { variable_ = value; }
+  ~ScopedValue() { variable_ = saved_; }
+  ScopedValue(const ScopedValue&) = delete;
+  ScopedValue& operator=(const ScopedValue&) = delete;
+
+ private:
+  int& variable_;
+  int saved_;
+};
+
 // ItemNumber moves by one per item and per double press; it wraps like the
 // machine's 32-bit integer instead of overflowing into undefined behaviour.
 inline std::int32_t WrappingAdd(std::int32_t value, std::int32_t delta) {

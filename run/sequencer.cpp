@@ -38,15 +38,21 @@ void ChecklistRun::NextItemPress() {
     // is stamped 1 instead: 1 ms off, and the next press still compares.
     const std::uint32_t now = host_.TickCount();
     state_.LastPressTick = now != 0 ? now : 1;
-    HoldBack(state_.SimConnected ? kHoldBackPassesConnected : kHoldBackPassesAlone);
+    HoldBack(state_.SimConnected ? kHoldBackPassesConnected : kHoldBackPassesAlone, now);
   }
   state_.NextItemFlag = 1;
 }
 
-void ChecklistRun::HoldBack(int passes) {
+void ChecklistRun::HoldBack(int passes, std::uint32_t pressTick) {
   if (holdBackDepth_ >= kMaxNestedHoldBacks) return;
   DepthGuard depth(holdBackDepth_);
-  for (int pass = 0; pass < passes; ++pass) {
+  // The pass counts were made for the system's 15.6 ms timer, where both
+  // outlast the double-press window. With 1 ms passes they end long before it,
+  // and a second press inside the window would come too late to move the item
+  // back: so the press is also held until the window since its start is over.
+  // The window is measured from this press's own tick; LastPressTick belongs to
+  // whichever press came last.
+  for (int pass = 0; pass < passes || host_.TickCount() - pressTick < kDoublePressMs; ++pass) {
     host_.SleepOneMillisecond();
     host_.ProcessMessages();
   }

@@ -1,6 +1,5 @@
 #include "run/timer_resolution.h"
 
-#include <windows.h>
 #include <mmsystem.h>
 
 #include <utility>
@@ -29,6 +28,24 @@ TimerResolution& TimerResolution::operator=(TimerResolution&& other) noexcept {
 void TimerResolution::Release() {
   if (active_) timeEndPeriod(kPeriodMs);
   active_ = false;
+}
+
+TimerThrottling KeepTimerResolutionWhenHidden(SetProcessInformationCall call) {
+  if (call == nullptr) return TimerThrottling::Unavailable;
+  // Control bit set, state bit clear: "this process takes control of the
+  // timer-resolution throttling, and it is off".
+  PowerThrottlingState state{kPowerThrottlingCurrentVersion, kPowerThrottlingIgnoreTimerResolution, 0};
+  return call(GetCurrentProcess(), kProcessPowerThrottling, &state, sizeof(state)) ? TimerThrottling::OptedOut
+                                                                                  : TimerThrottling::Refused;
+}
+
+TimerThrottling KeepTimerResolutionWhenHidden() {
+  const HMODULE kernel = GetModuleHandleA("kernel32.dll");
+  const FARPROC found = kernel ? GetProcAddress(kernel, "SetProcessInformation") : nullptr;
+  // The cast through void() is how a looked-up entry point becomes the
+  // function type it has; the compiler cannot check it.
+  return KeepTimerResolutionWhenHidden(
+      reinterpret_cast<SetProcessInformationCall>(reinterpret_cast<void (*)()>(found)));
 }
 
 }  // namespace run

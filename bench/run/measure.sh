@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Runs the pass benchmark under Wine, in both builds, and adds what the process
-# alone cannot see: the CPU that the wineserver spends on the waiting
-# checklist's message processing. Uses the running test desktop when
-# PARLANTA_TESTENV is set, else starts its own.
+# Runs the pass benchmark under Wine, in both builds, and hands it the
+# wineserver's pid, so that it counts what the process alone cannot see: the
+# CPU the wineserver spends on the waiting checklist's message processing.
+# Uses the running test desktop when PARLANTA_TESTENV is set, else starts its own.
 #   bench/run/measure.sh [build root]      (default: build/ of this checkout)
 set -euo pipefail
 top="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -31,9 +31,6 @@ server_pid() {
   done
   return 1
 }
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
-
-hz="$(getconf CLK_TCK)"
 for arch in i686 x86_64; do
   exe="$root/$arch/bench/run/run_pass_bench.exe"
   [ -f "$exe" ] || { echo "no $exe: build the $arch tree first" >&2; continue; }
@@ -42,17 +39,7 @@ for arch in i686 x86_64; do
   "$wine" "$exe" holdback </dev/null
   "$wine" "$exe" nesting </dev/null
   "$wine" "$exe" breakdown 4 </dev/null
-  server="$(server_pid)"
-  "$wine" "$exe" wait "$wait_seconds" </dev/null | while IFS= read -r line; do
-    line="${line%$'\r'}"  # Wine's console writes CR LF
-    case "$line" in
-      WAIT-START) start="$(cpu_ticks "$server")"; since="$(date +%s%N)" ;;
-      WAIT-END) end="$(cpu_ticks "$server")"; until="$(date +%s%N)"
-        awk -v t="$((end - start))" -v hz="$hz" -v ns="$((until - since))" \
-          'BEGIN { printf "wineserver during the wait: %.0f ms = %.2f%% of one core\n", t * 1000 / hz, t * 1e11 / hz / ns }' ;;
-      *) echo "$line" ;;
-    esac
-  done
+  "$wine" "$exe" wait "$wait_seconds" "$(server_pid)" </dev/null
 done
 
 # The floor of this machine: a bare 1 ms sleep loop, no Wine.

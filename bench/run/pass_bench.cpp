@@ -1,10 +1,11 @@
 // What a pass of the run's waits costs on Windows (or under Wine): one
 // Sleep(1) followed by processing all pending messages, with and without the
 // 1 ms timer resolution; the real length of the next-item hold-backs (31 and
-// 151 passes, through the real sequencer); the CPU a checklist takes while it
-// waits for the next press; and the GUI thread's stack per nested activation.
+// 151 passes and the double-press window, through the real sequencer); the CPU
+// a checklist takes while it waits for the next press, beside a bare loop; and
+// the GUI thread's stack per nested activation.
 //
-//   run_pass_bench.exe [passes|holdback|nesting|wait SECONDS|breakdown SECONDS|all]
+//   run_pass_bench.exe [passes|holdback|nesting|wait SECONDS [WINESERVER-PID [ROUNDS]]|breakdown SECONDS|all]
 //
 // bench/run/measure.sh runs it under Wine and adds the wineserver's CPU.
 
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "catalogue/phases.h"
+#include "forms/application.h"
 #include "run/checklist_run.h"
 #include "run/timer_resolution.h"
 #include "tests/run/win32_pump_host.h"
@@ -85,7 +87,8 @@ void BenchPasses() {
 }
 
 // A next-item press handed in at the top with no checklist running: exactly
-// its hold-back, through the real sequencer and a real message queue.
+// its hold-back (its passes, and at least the 300 ms double-press window),
+// through the real sequencer and a real message queue.
 void BenchHoldBack() {
   runtest::TempTree tree;
   for (const bool withResolution : {false, true}) {
@@ -108,8 +111,8 @@ void BenchHoldBack() {
     };
     const int repeats = withResolution ? 30 : 5;
     const char* suffix = withResolution ? "1 ms resolution" : "default resolution";
-    Report(("hold-back 151 passes, " + std::string(suffix)).c_str(), measure(false, repeats));
-    Report(("hold-back 31 passes, " + std::string(suffix)).c_str(), measure(true, repeats * 2));
+    Report(("hold-back, 151 passes + window, " + std::string(suffix)).c_str(), measure(false, repeats));
+    Report(("hold-back, 31 passes + window, " + std::string(suffix)).c_str(), measure(true, repeats * 2));
   }
 }
 
@@ -126,36 +129,145 @@ double ProcessCpuMs() {
   return FileTimeMs(kernel) + FileTimeMs(user);
 }
 
-// A checklist that has played its first item and waits for the next press:
-// the player's own loop, on a real message queue, for the given time.
-void BenchWait(double seconds) {
+// The CPU a Linux process (the wineserver) has used, read through Wine's
+// drive Z: from /proc; -1 outside Wine or without a pid.
+double LinuxProcessCpuMs(long pid) {
+  if (pid <= 0) return -1;
+  const std::string path = "Z:\\proc\\" + std::to_string(pid) + "\\stat";
+  const HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return -1;
+  char text[1024] = {};
+  DWORD got = 0;
+  ::ReadFile(file, text, sizeof(text) - 1, &got, nullptr);
+  ::CloseHandle(file);
+  // Fields 14 and 15 (user and system time, in ticks of 1/100 s) follow the
+  // command name, which ends at the last ')'.
+  const char* rest = std::strrchr(text, ')');
+  if (rest == nullptr) return -1;
+  unsigned long long user = 0, system = 0;
+  if (std::sscanf(rest + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &user, &system) != 2) return -1;
+  return static_cast<double>(user + system) * 10.0;
+}
+
+// The program's own pass: its message loop (forms::Application::ProcessMessages)
+// and the real file probes, for as many passes as asked.
+// The time inside Sleep(1) is counted apart, so that what is left of a pass's
+// wall time is the work done in it: a figure finer than the CPU times that
+// Wine counts in 10 ms ticks.
+double sleptMs = 0;
+void TimedSleep() {
+  const double start = Now();
+  ::Sleep(1);
+  sleptMs += Now() - start;
+}
+
+class WaitingHost : public runtest::Win32PumpHost {
+ public:
+  WaitingHost(run::RunState& state, std::string appDir, long closeAt)
+      : Win32PumpHost(state, std::move(appDir)), state_(state), closeAt_(closeAt) {}
+  void SleepOneMillisecond() override { TimedSleep(); }
+  void ProcessMessages() override {
+    if (++passes >= closeAt_) state_.AppClosing = true;
+    forms::Application::ProcessMessages();
+  }
+
+ private:
+  run::RunState& state_;
+  long closeAt_;
+};
+
+struct Cost {
+  double wallMs = 0, sleptMs = 0, processMs = 0, serverMs = 0;
+  long passes = 0;
+  void Add(const Cost& other) {
+    wallMs += other.wallMs;
+    sleptMs += other.sleptMs;
+    processMs += other.processMs;
+    serverMs += other.serverMs;
+    passes += other.passes;
+  }
+  double ProcessPercent() const { return 100.0 * processMs / wallMs; }
+  double ServerPercent() const { return 100.0 * serverMs / wallMs; }
+};
+
+template <typename Segment>
+Cost Measure(long serverPid, Segment&& segment) {
+  Cost cost;
+  const double server = LinuxProcessCpuMs(serverPid);
+  const double cpu = ProcessCpuMs();
+  sleptMs = 0;
+  const double start = Now();
+  cost.passes = segment();
+  cost.wallMs = Now() - start;
+  cost.sleptMs = sleptMs;
+  cost.processMs = ProcessCpuMs() - cpu;
+  cost.serverMs = server >= 0 ? LinuxProcessCpuMs(serverPid) - server : 0;
+  return cost;
+}
+
+void PrintCost(const char* what, const Cost& cost) {
+  const double passes = static_cast<double>(cost.passes);
+  std::printf("%-20s %6ld passes, %.3f ms a pass, %5.1f us of work a pass; process %5.2f%% of a core", what,
+              cost.passes, cost.wallMs / passes, 1000.0 * (cost.wallMs - cost.sleptMs) / passes, cost.ProcessPercent());
+  if (cost.serverMs > 0) std::printf(", wineserver %5.2f%%", cost.ServerPercent());
+  std::printf("\n");
+}
+
+// While a checklist waits for the next press, against a bare loop of Sleep(1)
+// and a drain of PeekMessage, side by side in one run: rounds of one and then
+// the other, so that whatever else the machine does falls on both alike. With
+// the wineserver's pid (bench/run/measure.sh finds it) its CPU is counted too.
+void BenchWait(double seconds, long serverPid, int rounds_asked) {
   runtest::TempTree tree;
   tree.Folder("checklist\\A320\\receiving aircraft");
   tree.File("checklist\\A320\\receiving aircraft\\0.wav");
   const HWND window = HiddenWindow();
   run::TimerResolution resolution;
-  run::RunState state;
-  runtest::Win32PumpHost host(state, tree.Root());
-  run::ChecklistRun run(state, host);
-  host.Attach(run);
   const long passes = static_cast<long>(seconds * 1000.0);
-  host.CloseAt(passes);
-  std::printf("WAIT-START\n");
-  std::fflush(stdout);
-  const double cpuStart = ProcessCpuMs();
-  const double start = Now();
-  host.Press(runtest::Win32PumpHost::kNextChecklist);
-  const double wall = Now() - start;
-  const double cpu = ProcessCpuMs() - cpuStart;
-  std::printf("WAIT-END\n");
-  std::printf("waiting checklist: %ld passes in %.0f ms (%.3f ms a pass); process CPU %.0f ms = %.2f%% of one core\n",
-              host.passes, wall, wall / static_cast<double>(host.passes), cpu, 100.0 * cpu / wall);
+  const int rounds = rounds_asked > 0 ? rounds_asked : 3;
+  Cost bare, waiting;
+  for (int round = 0; round < rounds; ++round) {
+    const Cost bareRound = Measure(serverPid, [&] {
+      for (long pass = 0; pass < passes; ++pass) {
+        TimedSleep();
+        PumpAll();
+      }
+      return passes;
+    });
+    const Cost waitingRound = Measure(serverPid, [&] {
+      run::RunState state;
+      WaitingHost host(state, tree.Root(), passes);
+      run::ChecklistRun run(state, host);
+      host.Attach(run);
+      host.Press(runtest::Win32PumpHost::kNextChecklist);
+      return host.passes;
+    });
+    PrintCost("bare loop", bareRound);
+    PrintCost("waiting checklist", waitingRound);
+    bare.Add(bareRound);
+    waiting.Add(waitingRound);
+  }
+  std::printf("all rounds:\n");
+  PrintCost("bare loop", bare);
+  PrintCost("waiting checklist", waiting);
+  std::printf("waiting checklist / bare loop: work %.2f, process %.2f",
+              (waiting.wallMs - waiting.sleptMs) / static_cast<double>(waiting.passes) /
+                  ((bare.wallMs - bare.sleptMs) / static_cast<double>(bare.passes)),
+              waiting.ProcessPercent() / bare.ProcessPercent());
+  if (bare.serverMs > 0) {
+    std::printf(", wineserver %.2f, both %.2f", waiting.ServerPercent() / bare.ServerPercent(),
+                (waiting.processMs + waiting.serverMs) / waiting.wallMs /
+                    ((bare.processMs + bare.serverMs) / bare.wallMs));
+  }
+  std::printf("\n");
   std::fflush(stdout);
   ::DestroyWindow(window);
 }
 
 // Where a waiting pass's CPU goes: the sleep alone, then with the message
-// check, then with the player's probe of its current item file.
+// check, then with a probe of the current item file in every pass (as the
+// player once did) and in one pass of run::kItemProbePasses (as it does now).
 void BenchBreakdown(double seconds) {
   runtest::TempTree tree;
   const std::string item = tree.File("0.wav");
@@ -163,19 +275,21 @@ void BenchBreakdown(double seconds) {
   run::TimerResolution resolution;
   run::RunState state;
   runtest::Win32PumpHost probe(state, tree.Root());
-  for (int parts = 1; parts <= 3; ++parts) {
+  for (int parts = 1; parts <= 4; ++parts) {
     const double cpuStart = ProcessCpuMs();
     const double start = Now();
     long passes = 0;
     while (Now() - start < seconds * 1000.0) {
       ::Sleep(1);
       if (parts >= 2) PumpAll();
-      if (parts >= 3 && !probe.FileExists(item)) std::abort();
+      const bool probeDue = parts == 3 || (parts == 4 && passes % run::kItemProbePasses == 0);
+      if (probeDue && !probe.FileExists(item)) std::abort();
       ++passes;
     }
     const double wall = Now() - start;
     const double cpu = ProcessCpuMs() - cpuStart;
-    static const char* const kNames[] = {"", "Sleep(1)", "Sleep(1) + messages", "Sleep(1) + messages + file probe"};
+    static const char* const kNames[] = {"", "Sleep(1)", "Sleep(1) + messages", "Sleep(1) + messages + file probe",
+                                         "... + file probe 1 pass in 16"};
     std::printf("%-34s %ld passes, process CPU %.0f ms = %.2f%% of one core, %.1f us a pass\n", kNames[parts], passes,
                 cpu, 100.0 * cpu / wall, 1000.0 * cpu / static_cast<double>(passes));
   }
@@ -212,7 +326,10 @@ int main(int argc, char** argv) {
   if (mode == "passes" || mode == "all") BenchPasses();
   if (mode == "holdback" || mode == "all") BenchHoldBack();
   if (mode == "nesting" || mode == "all") BenchNesting();
-  if (mode == "wait" || mode == "all") BenchWait(argc > 2 ? std::atof(argv[2]) : 5.0);
+  if (mode == "wait" || mode == "all") {
+    BenchWait(argc > 2 ? std::atof(argv[2]) : 5.0, argc > 3 ? std::atol(argv[3]) : 0,
+              argc > 4 ? std::atoi(argv[4]) : 0);
+  }
   if (mode == "breakdown" || mode == "all") BenchBreakdown(argc > 2 ? std::atof(argv[2]) : 5.0);
   return 0;
 }

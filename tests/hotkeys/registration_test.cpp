@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -93,8 +95,8 @@ TEST_F(RegistrationTest, NextItemKeyIsRegisteredFirstUnderHotkey1AndNextChecklis
   const hotkeys::RegistrationResult result = Register();
 
   EXPECT_EQ(asked, (std::vector<std::string>{"key2", "key1"}));
-  EXPECT_TRUE(result.nextItem.registered) << result.nextItem.error;
-  EXPECT_TRUE(result.nextChecklist.registered) << result.nextChecklist.error;
+  EXPECT_TRUE(result.nextItem().registered) << result.nextItem().error;
+  EXPECT_TRUE(result.nextChecklist().registered) << result.nextChecklist().error;
   const hotkeys::HotkeyIds ids = hotkeys.Ids();
   EXPECT_EQ(ids.NextItemHotkeyId, ::GlobalFindAtomA("Hotkey1"));
   EXPECT_EQ(ids.NextChecklistHotkeyId, ::GlobalFindAtomA("Hotkey3"));
@@ -110,14 +112,16 @@ TEST_F(RegistrationTest, EmptyKeyIsSkippedAndItsIdStaysZero) {
 
   const hotkeys::RegistrationResult result = Register();
 
-  EXPECT_FALSE(result.nextChecklist.attempted);
+  EXPECT_FALSE(result.nextChecklist().attempted);
   EXPECT_EQ(hotkeys.Ids().NextChecklistHotkeyId, 0);
   EXPECT_NE(hotkeys.Ids().NextItemHotkeyId, 0);
   EXPECT_TRUE(Taken(kAllModifiers, VK_F9));
 }
 
 // After the Config dialog the new combination works under the same id and the
-// old one no longer does; a key left empty keeps what it had.
+// old one no longer does; a key left empty keeps what it had. Whatever the
+// order of the changes, every key gets its new combination: two swapped keys,
+// or a key moved onto the other's old combination.
 TEST_F(RegistrationTest, RegisteringAgainMovesAChangedKeyToItsNewCombinationUnderTheSameId) {
   settings = {{"key1", "Shift+Ctrl+Alt+F10"}, {"key2", "Shift+Ctrl+Alt+F9"}};
   Register();
@@ -126,7 +130,7 @@ TEST_F(RegistrationTest, RegisteringAgainMovesAChangedKeyToItsNewCombinationUnde
   settings = {{"key1", ""}, {"key2", "Shift+Ctrl+Alt+F11"}};
   const hotkeys::RegistrationResult result = Register();
 
-  EXPECT_TRUE(result.nextItem.registered) << result.nextItem.error;
+  EXPECT_TRUE(result.nextItem().registered) << result.nextItem().error;
   EXPECT_EQ(hotkeys.Ids().NextItemHotkeyId, before.NextItemHotkeyId);
   EXPECT_EQ(hotkeys.Ids().NextChecklistHotkeyId, before.NextChecklistHotkeyId);
   EXPECT_FALSE(Taken(kAllModifiers, VK_F9)) << "the old combination is withdrawn";
@@ -134,6 +138,69 @@ TEST_F(RegistrationTest, RegisteringAgainMovesAChangedKeyToItsNewCombinationUnde
   EXPECT_TRUE(Taken(kAllModifiers, VK_F10)) << "an empty key leaves its registration";
   EXPECT_EQ(Press(VK_F11), static_cast<WPARAM>(before.NextItemHotkeyId));
   EXPECT_EQ(Press(VK_F9), 0u);
+}
+
+TEST_F(RegistrationTest, SwappedKeysBothTakeTheirNewCombinations) {
+  struct Case {
+    const char* name;
+    const char* key1;
+    const char* key2;
+  };
+  const Case cases[] = {
+      {"swapped", "Shift+Ctrl+Alt+F9", "Shift+Ctrl+Alt+F10"},
+      {"next checklist moved onto the next item's old key", "Shift+Ctrl+Alt+F9", "Shift+Ctrl+Alt+F11"},
+      {"next item moved onto the next checklist's old key", "Shift+Ctrl+Alt+F11", "Shift+Ctrl+Alt+F10"},
+  };
+  for (const Case& c : cases) {
+    settings = {{"key1", "Shift+Ctrl+Alt+F10"}, {"key2", "Shift+Ctrl+Alt+F9"}};
+    Register();
+    const hotkeys::HotkeyIds ids = hotkeys.Ids();
+
+    settings = {{"key1", c.key1}, {"key2", c.key2}};
+    const hotkeys::RegistrationResult result = Register();
+
+    EXPECT_TRUE(result.nextItem().registered) << c.name << ": " << result.nextItem().error;
+    EXPECT_TRUE(result.nextChecklist().registered) << c.name << ": " << result.nextChecklist().error;
+    EXPECT_TRUE(result.Refused().empty()) << c.name;
+    const auto key = [](const char* text) { return static_cast<WORD>(VK_F1 + std::atoi(text + 16) - 1); };
+    EXPECT_EQ(Press(key(c.key1)), static_cast<WPARAM>(ids.NextChecklistHotkeyId)) << c.name;
+    EXPECT_EQ(Press(key(c.key2)), static_cast<WPARAM>(ids.NextItemHotkeyId)) << c.name;
+    hotkeys.ReleaseHotkeys(window);
+  }
+}
+
+// Both keys set to one combination: the next-item key, registered first, has
+// it; the next-checklist key is not registered and says why.
+TEST_F(RegistrationTest, EqualKeysLeaveTheCombinationToTheNextItemKey) {
+  settings = {{"key1", "Shift+Ctrl+Alt+F9"}, {"key2", "shift+ctrl+alt+f9"}};
+
+  const hotkeys::RegistrationResult result = Register();
+
+  EXPECT_TRUE(result.nextItem().registered);
+  EXPECT_FALSE(result.nextChecklist().registered);
+  EXPECT_EQ(result.nextChecklist().refusal, hotkeys::Refusal::SameAsEarlier);
+  EXPECT_EQ(Press(VK_F9), static_cast<WPARAM>(hotkeys.Ids().NextItemHotkeyId));
+  EXPECT_EQ(hotkeys::RefusalMessage(result.Refused()),
+            "\"Shift+Ctrl+Alt+F9\" is set for both the next checklist item and the next checklist. It works for "
+            "the next checklist item only.\n\nChoose another shortcut with Config.");
+}
+
+// A combination another program holds, for real: the probe window plays the
+// other program (the system refuses it whoever holds it).
+TEST_F(RegistrationTest, CombinationHeldElsewhereIsRefusedAndNamed) {
+  ASSERT_TRUE(::RegisterHotKey(probe, 0x7778, kAllModifiers, VK_F10));
+  settings = {{"key1", "Shift+Ctrl+Alt+F10"}, {"key2", "Shift+Ctrl+Alt+F9"}};
+
+  const hotkeys::RegistrationResult result = Register();
+  ::UnregisterHotKey(probe, 0x7778);
+
+  EXPECT_TRUE(result.nextItem().registered);
+  EXPECT_FALSE(result.nextChecklist().registered);
+  EXPECT_EQ(result.nextChecklist().refusal, hotkeys::Refusal::TakenElsewhere);
+  EXPECT_EQ(result.nextChecklist().error, static_cast<DWORD>(ERROR_HOTKEY_ALREADY_REGISTERED));
+  EXPECT_EQ(hotkeys::RefusalMessage(result.Refused()),
+            "\"Shift+Ctrl+Alt+F10\" cannot be the shortcut for the next checklist: another program already uses "
+            "it.\n\nChoose another shortcut with Config.");
 }
 
 TEST_F(RegistrationTest, ReleaseFreesBothCombinationsAndTheAtomsAfterAnyNumberOfRegistrations) {
@@ -158,6 +225,110 @@ TEST_F(RegistrationTest, ReleaseFreesBothCombinationsAndTheAtomsAfterAnyNumberOf
 TEST_F(RegistrationTest, ReleaseWithoutRegistrationIsHarmless) {
   hotkeys.ReleaseHotkeys(window);
   EXPECT_EQ(hotkeys.Ids().NextItemHotkeyId, 0);
+}
+
+// The system's answers injected: which calls registration makes, with which
+// flags, and what each refusal becomes.
+class RecordingCalls : public hotkeys::HotkeyCalls {
+ public:
+  struct Call {
+    std::string what;
+    int id;
+    UINT modifiers;
+    UINT key;
+  };
+  bool Register(HWND, int id, UINT modifiers, UINT virtualKey, DWORD& error) override {
+    calls.push_back({"register", id, modifiers, virtualKey});
+    const auto answer = answers.find({virtualKey, (modifiers & MOD_NOREPEAT) != 0});
+    if (answer == answers.end() || answer->second == 0) return true;
+    error = answer->second;
+    return false;
+  }
+  void Unregister(HWND, int id) override { calls.push_back({"unregister", id, 0, 0}); }
+
+  std::vector<Call> calls;
+  // (key, with MOD_NOREPEAT) -> the error of a refusal; missing or 0: accepted.
+  std::map<std::pair<UINT, bool>, DWORD> answers;
+};
+
+TEST(InjectedRegistrationTest, EachRefusalIsNamedAndTheNoRepeatFlagIsAskedForFirst) {
+  struct Case {
+    const char* name;
+    std::map<std::pair<UINT, bool>, DWORD> answers;
+    std::vector<std::string> expectedCalls;  // "key modifiers" of each register call
+    bool nextItem, nextChecklist;
+    const char* message;
+  };
+  const DWORD kTaken = ERROR_HOTKEY_ALREADY_REGISTERED;
+  const Case cases[] = {
+      {"both free", {}, {"120 16388", "121 16388"}, true, true, ""},
+      {"next checklist taken", {{{121, true}, kTaken}}, {"120 16388", "121 16388"}, true, false,
+       "\"Shift+F10\" cannot be the shortcut for the next checklist: another program already uses it.\n\n"
+       "Choose another shortcut with Config."},
+      {"both taken", {{{120, true}, kTaken}, {{121, true}, kTaken}}, {"120 16388", "121 16388"}, false, false,
+       "\"Shift+F9\" cannot be the shortcut for the next checklist item: another program already uses it.\n"
+       "\"Shift+F10\" cannot be the shortcut for the next checklist: another program already uses it.\n\n"
+       "Choose another shortcut with Config."},
+      {"no-repeat flag unknown to the system",
+       {{{120, true}, ERROR_INVALID_PARAMETER}, {{121, true}, ERROR_INVALID_PARAMETER}},
+       {"120 16388", "120 4", "121 16388", "121 4"}, true, true, ""},
+      {"refused for another reason", {{{120, true}, ERROR_INVALID_PARAMETER}, {{120, false}, ERROR_INVALID_PARAMETER}},
+       {"120 16388", "120 4", "121 16388"}, false, true,
+       "\"Shift+F9\" cannot be the shortcut for the next checklist item: Windows refused it.\n\n"
+       "Choose another shortcut with Config."},
+  };
+  for (const Case& c : cases) {
+    RecordingCalls calls;
+    calls.answers = c.answers;
+    hotkeys::StoredHotkeys stored(calls);
+    const hotkeys::Win32KeyboardLayout layout;
+    const std::map<std::string, std::string> settings{{"key1", "Shift+F10"}, {"key2", "Shift+F9"}};
+
+    const hotkeys::RegistrationResult result = stored.RegisterStoredHotkeys(
+        reinterpret_cast<HWND>(1), [&](const char* key) { return settings.at(key); }, layout);
+
+    std::vector<std::string> registered;
+    for (const auto& call : calls.calls) {
+      if (call.what != "register") continue;
+      registered.push_back(std::to_string(call.key) + " " + std::to_string(call.modifiers));
+    }
+    EXPECT_EQ(registered, c.expectedCalls) << c.name;
+    EXPECT_EQ(result.nextItem().registered, c.nextItem) << c.name;
+    EXPECT_EQ(result.nextChecklist().registered, c.nextChecklist) << c.name;
+    EXPECT_EQ(hotkeys::RefusalMessage(result.Refused()), c.message) << c.name;
+    stored.ReleaseHotkeys(nullptr);
+  }
+}
+
+// Withdrawn for the Config dialog, then registered again: every combination is
+// withdrawn before any is registered, and a key left empty comes back as it was.
+TEST(InjectedRegistrationTest, WithdrawnKeysComeBackAndEveryWithdrawalComesFirst) {
+  RecordingCalls calls;
+  hotkeys::StoredHotkeys stored(calls);
+  const hotkeys::Win32KeyboardLayout layout;
+  const HWND window = reinterpret_cast<HWND>(1);
+  std::map<std::string, std::string> settings{{"key1", "Shift+F10"}, {"key2", "Shift+F9"}};
+  const auto read = [&](const char* key) { return settings[key]; };
+  stored.RegisterStoredHotkeys(window, read, layout);
+  const hotkeys::HotkeyIds ids = stored.Ids();
+
+  calls.calls.clear();
+  stored.WithdrawHotkeys(window);
+  settings = {{"key1", ""}, {"key2", "Shift+F11"}};
+  const hotkeys::RegistrationResult result = stored.RegisterStoredHotkeys(window, read, layout);
+
+  std::vector<std::string> seen;
+  for (const auto& call : calls.calls) {
+    seen.push_back(call.what + " " + std::to_string(call.id) + " " + std::to_string(call.key));
+  }
+  const std::string item = std::to_string(ids.NextItemHotkeyId), list = std::to_string(ids.NextChecklistHotkeyId);
+  EXPECT_EQ(seen, (std::vector<std::string>{"unregister " + item + " 0", "unregister " + list + " 0",
+                                            "unregister " + item + " 0", "unregister " + list + " 0",
+                                            "register " + item + " 122", "register " + list + " 121"}));
+  EXPECT_EQ(result.nextChecklist().text, "Shift+F10") << "the empty key kept its combination";
+  EXPECT_EQ(stored.VirtualKeyOf(ids.NextItemHotkeyId), std::optional<std::uint16_t>(VK_F11));
+  EXPECT_EQ(stored.VirtualKeyOf(ids.NextChecklistHotkeyId), std::optional<std::uint16_t>(VK_F10));
+  stored.ReleaseHotkeys(nullptr);
 }
 
 TEST(Win32KeyboardLayoutTest, ComparesIgnoringCaseAndNamesKeysThatReadBack) {

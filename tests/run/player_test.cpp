@@ -36,8 +36,8 @@ class PlayerTest : public ::testing::Test, protected RunFixture {
 
 TEST_F(PlayerTest, FirstItemAtOnceThenOneItemPerPressAndTheLastAgain) {
   host.AddChecklist("A320", kFirst, {"0.ogg", "1.ogg", "2.ogg"});
-  for (long pass : {100, 400, 700, 1000}) host.NextItemAt(pass);
-  host.CloseAt(1400);
+  for (long pass : {100, 500, 900, 1300}) host.NextItemAt(pass);
+  host.CloseAt(1700);
 
   Start();
 
@@ -47,7 +47,7 @@ TEST_F(PlayerTest, FirstItemAtOnceThenOneItemPerPressAndTheLastAgain) {
   EXPECT_EQ(host.log[0], "title Receiving Aircraft");
   EXPECT_EQ(host.log[1], "send Receiving Aircraft");
   EXPECT_EQ(host.plays[0].pass, 1) << "the first item starts in the first pass";
-  EXPECT_EQ(host.plays[1].pass, 100 + kHoldBackPassesAlone) << "after the press's hold-back";
+  EXPECT_EQ(host.plays[1].pass, 100 + kHoldBackPasses) << "after the press's hold-back";
   EXPECT_EQ(host.silentAborts, 1) << "closing ends the run silently";
   EXPECT_TRUE(host.errorBoxes.empty());
   EXPECT_EQ(run.ActivationDepth(), 0);
@@ -75,7 +75,7 @@ TEST_F(PlayerTest, LookUpTakesTheLaterFormatAndKeepsTheLastFoundWhenNoneIsPresen
     files.push_back("0.ogg");
     f.host.AddChecklist("A320", kFirst, files);
     f.host.NextItemAt(100);
-    f.host.CloseAt(400);
+    f.host.CloseAt(600);
     f.host.Dispatch(kNextChecklist);
     EXPECT_EQ(f.host.Items(), (Items{FirstItem("0.ogg"), FirstItem(c.expected)}))
         << "item 1 present as " << ::testing::PrintToString(c.itemOneFiles);
@@ -84,8 +84,8 @@ TEST_F(PlayerTest, LookUpTakesTheLaterFormatAndKeepsTheLastFoundWhenNoneIsPresen
 
 TEST_F(PlayerTest, MissingItemNumberReplaysTheLastFoundAndTheNumberStillAdvances) {
   host.AddChecklist("A320", kFirst, {"0.ogg", "1.ogg", "3.ogg"});
-  for (long pass : {100, 400, 700}) host.NextItemAt(pass);
-  host.CloseAt(1000);
+  for (long pass : {100, 500, 900}) host.NextItemAt(pass);
+  host.CloseAt(1300);
 
   Start();
 
@@ -109,7 +109,7 @@ TEST_F(PlayerTest, VolumeBarIsReadWhenEachItemStarts) {
   host.volume = 100;
   host.At(50, [this] { host.volume = 40; });
   host.NextItemAt(100);
-  host.CloseAt(400);
+  host.CloseAt(600);
 
   Start();
 
@@ -134,12 +134,12 @@ TEST_F(PlayerTest, SoundLibraryThatCannotOpenAnItemLeavesSilenceAndTheRunGoesOn)
   host.AddChecklist("A320", kFirst, {"0.ogg", "1.ogg"});
   host.unopenable.insert(host.Checklist(FirstItem("0.ogg")));
   host.NextItemAt(100);
-  host.CloseAt(400);
+  host.CloseAt(600);
 
   Start();
 
   EXPECT_EQ(host.Items(), (Items{FirstItem("1.ogg")}));
-  EXPECT_EQ(host.plays[0].pass, 100 + kHoldBackPassesAlone);
+  EXPECT_EQ(host.plays[0].pass, 100 + kHoldBackPasses);
   EXPECT_EQ(host.badFrees, 0) << "no stream, nothing to free";
 }
 
@@ -156,6 +156,31 @@ TEST_F(PlayerTest, ClosingDuringAnItemLetsItPlayOutThenEndsSilently) {
   EXPECT_EQ(host.silentAborts, 1);
   EXPECT_TRUE(host.errorBoxes.empty());
   ExpectStreamsFreedOnce();
+}
+
+// The close is handled inside a pass, maybe in the very pass in which a press
+// has just set the flag: no item may start under the closed window.
+TEST_F(PlayerTest, ClosingWhileAPressIsHeldBackStartsNoItemAfterTheClose) {
+  struct Case {
+    const char* name;
+    long closeAt;
+  };
+  const Case cases[] = {
+      {"close in the press's own pass, after its hold-back", 100},
+      {"close during the hold-back", 250},
+      {"close in the hold-back's last pass", 100 + kHoldBackPasses},
+  };
+  for (const Case& c : cases) {
+    RunFixture f;
+    f.host.AddChecklist("A320", kFirst, {"0.ogg", "1.ogg"});
+    f.host.NextItemAt(100);
+    f.host.CloseAt(c.closeAt);
+
+    f.host.Dispatch(kNextChecklist);
+
+    EXPECT_EQ(f.host.Items(), (Items{FirstItem("0.ogg")})) << c.name;
+    EXPECT_EQ(f.host.silentAborts, 1) << c.name;
+  }
 }
 
 TEST_F(PlayerTest, StartAfterCloseShowsNothing) {
@@ -255,7 +280,8 @@ TEST_F(PlayerTest, VanishedItemEndsTheNewerAndTheOlderMidItemFollowsItWithoutFre
 
   Start();  // both activations end: the current item file is gone
 
-  EXPECT_EQ(host.passes, 200);
+  EXPECT_GE(host.passes, 200);
+  EXPECT_LT(host.passes, 200 + run::kItemProbePasses) << "a few milliseconds late at most";
   EXPECT_EQ(host.badFrees, 0);
   EXPECT_EQ(run.SoundingOrphans(), 1u) << "the old item still sounds, with no pass to free it";
 
@@ -266,6 +292,29 @@ TEST_F(PlayerTest, VanishedItemEndsTheNewerAndTheOlderMidItemFollowsItWithoutFre
   EXPECT_EQ(host.Items().back(), "A320\\after start\\0.ogg");
   EXPECT_EQ(run.SoundingOrphans(), 0u);
   ExpectStreamsFreedOnce();
+}
+
+// A waiting checklist looks at the disk only now and then, but always before it
+// acts on a press: once its current item has gone, a press plays nothing more
+// in it, however soon after the file went.
+TEST_F(PlayerTest, PressAfterTheCurrentItemVanishedPlaysNothingInIt) {
+  for (const long pressAt : {201L, 205L, 230L}) {
+    RunFixture f;
+    f.host.AddChecklist("A320", kFirst, {"0.ogg", "1.ogg"});
+    f.host.AddChecklist("A320", kSecond, {"0.ogg", "1.ogg"});
+    f.state.RunPosition = 0;
+    f.host.At(200, [&f] { f.host.RemoveFile(FirstItem("0.ogg")); });
+    // A next-checklist press past the last phase starts nothing and only sets the flag.
+    f.host.At(pressAt, [&f] {
+      f.state.RunPosition = 13;
+      f.host.Dispatch(kNextChecklist);
+    });
+
+    f.host.Dispatch(kNextChecklist);
+
+    EXPECT_EQ(f.host.Items(), (Items{FirstItem("0.ogg")})) << "press at pass " << pressAt;
+    EXPECT_LT(f.host.passes, 200 + run::kItemProbePasses) << "press at pass " << pressAt;
+  }
 }
 
 // At the bound a further next-checklist press does not nest: the newest

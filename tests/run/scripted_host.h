@@ -1,9 +1,9 @@
 #pragma once
 // A deterministic stand-in for the program around a checklist run: a message
 // pump that delivers scripted events (hotkey presses, the closing of the
-// window, anything else) at chosen passes, a clock that moves 1 ms per sleep,
-// a file tree of paths, and a sound library whose streams play for a given
-// number of sleeps. Every event that a test asserts on goes to one log.
+// window, anything else) at chosen passes, a clock that moves 1 ms per sleep
+// (or as set), a file tree of paths, and a sound library whose streams play
+// for a given number of sleeps. Every event that a test asserts on goes to one log.
 
 #include <algorithm>
 #include <cstdint>
@@ -22,6 +22,10 @@ using run::kHoldBackPassesAlone;
 using run::kHoldBackPassesConnected;
 using run::kMaxActivations;
 using run::kMaxNestedHoldBacks;
+
+// A next-item press's hold-back in 1 ms passes: the double-press window
+// outlasts both pass counts.
+inline constexpr long kHoldBackPasses = 300;
 
 inline constexpr hotkeys::HotkeyIds kIds{0xC00A, 0xC00B};
 inline constexpr std::uint32_t kNextItem = 0xC00A;
@@ -73,7 +77,7 @@ class ScriptedHost : public run::RunHost {
 
   // --- RunHost ----------------------------------------------------------
   void SleepOneMillisecond() override {
-    now += 1;
+    now += msPerSleep;
     for (auto& [handle, stream] : streams_) {
       if (stream.playing && !stream.freed && stream.position < stream.length) ++stream.position;
     }
@@ -158,6 +162,9 @@ class ScriptedHost : public run::RunHost {
 
   // --- knobs and observations --------------------------------------------
   std::uint32_t now = 1'000'000;
+  // How far the clock moves in one sleep: 1 ms under the 1 ms timer, 15.6 ms
+  // (about 16) under the system's default timer.
+  std::uint32_t msPerSleep = 1;
   long passes = 0;
   long passLimit = 100'000;
   std::set<std::string> files;

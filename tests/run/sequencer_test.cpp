@@ -152,7 +152,8 @@ TEST_F(SequencerTest, HotkeyIdMatchingNeitherKeyDoesNothing) {
 // --- the next-item key -------------------------------------------------------
 
 // A running checklist of items 0 to 5, 10 passes each; presses at the given
-// passes. Each case names the items heard after item 0.
+// passes (1 ms each). Each case names the items heard after item 0. A double
+// press replays the item heard before it, however short the hold-back's passes.
 TEST_F(SequencerTest, DoublePressReplaysAndEachQuickerPressStepsOneMoreBack) {
   struct Case {
     const char* name;
@@ -164,9 +165,14 @@ TEST_F(SequencerTest, DoublePressReplaysAndEachQuickerPressStepsOneMoreBack) {
       {"single press", false, {500}, {1}},
       {"two presses 100 ms apart", false, {300, 700, 1100, 1200}, {1, 2, 2}},
       {"three presses 100 ms apart", false, {300, 700, 1100, 1200, 1300}, {1, 2, 1}},
-      {"presses 300 ms apart", false, {300, 600}, {1, 2}},
-      {"presses 299 ms apart", false, {300, 599}, {1, 1}},
-      {"second press while the first press's item sounds", true, {300, 335}, {1, 1}},
+      {"presses 301 ms apart", false, {300, 601}, {1, 2}},
+      {"presses 299 ms apart", false, {300, 599}, {0}},
+      {"presses 150 ms apart", false, {300, 450}, {0}},
+      {"presses 250 ms apart", false, {300, 550}, {0}},
+      {"connected: presses 35 ms apart", true, {300, 335}, {0}},
+      {"connected: presses 150 ms apart", true, {300, 450}, {0}},
+      {"connected: presses 250 ms apart", true, {300, 550}, {0}},
+      {"connected: presses 301 ms apart", true, {300, 601}, {1, 2}},
   };
   for (const Case& c : cases) {
     RunFixture f;
@@ -186,18 +192,30 @@ TEST_F(SequencerTest, DoublePressReplaysAndEachQuickerPressStepsOneMoreBack) {
   }
 }
 
-TEST_F(SequencerTest, HoldBackLasts151PassesAlone31Connected) {
-  for (const bool connected : {false, true}) {
+// The pass counts stay; the press is also held until the double-press window
+// since its start has passed. With 1 ms passes the window is the longer, with
+// the system's default 15.6 ms timer the passes are.
+TEST_F(SequencerTest, HoldBackLastsItsPassesAndAtLeastTheDoublePressWindow) {
+  struct Case {
+    std::uint32_t msPerPass;
+    bool connected;
+    long passes;
+  };
+  const Case cases[] = {
+      {1, false, 300}, {1, true, 300}, {3, false, 151}, {3, true, 100}, {16, false, 151}, {16, true, 31},
+  };
+  for (const Case& c : cases) {
     RunFixture f;
     f.host.AddChecklist("A320", "receiving aircraft", {"0.ogg", "1.ogg"});
-    f.state.SimConnected = connected;
+    f.host.msPerSleep = c.msPerPass;
+    f.state.SimConnected = c.connected;
     f.host.NextItemAt(100);
-    f.host.CloseAt(500);
+    f.host.CloseAt(800);
 
     f.host.Dispatch(kNextChecklist);
 
     ASSERT_EQ(f.host.plays.size(), 2u);
-    EXPECT_EQ(f.host.plays[1].pass, 100 + (connected ? 31 : 151)) << "connected " << connected;
+    EXPECT_EQ(f.host.plays[1].pass, 100 + c.passes) << c.msPerPass << " ms a pass, connected " << c.connected;
   }
 }
 
@@ -237,7 +255,7 @@ TEST_F(SequencerTest, NextItemWithoutARunningChecklistIsSilentAndTheNextChecklis
 
   host.Dispatch(kNextItem);
   EXPECT_TRUE(host.plays.empty());
-  EXPECT_EQ(host.passes, kHoldBackPassesAlone);
+  EXPECT_EQ(host.passes, kHoldBackPasses);
 
   host.CloseAt(host.passes + 100);
   host.Dispatch(kNextChecklist);
@@ -255,7 +273,31 @@ TEST_F(SequencerTest, HeldKeyRepeatingFasterThanTheHoldBackNestsNoDeeperThanTheB
   EXPECT_EQ(host.maxHoldBackDepth, kMaxNestedHoldBacks);
   EXPECT_EQ(run.HoldBackDepth(), 0);
   ASSERT_GE(host.plays.size(), 2u);
-  EXPECT_EQ(host.plays.back().pass, 3000 + kHoldBackPassesAlone) << "the run answers as before";
+  EXPECT_EQ(host.plays.back().pass, 3000 + kHoldBackPasses) << "the run answers as before";
+}
+
+// A next-item press whose hold-back a next-checklist press interrupts stays
+// suspended beneath the newer checklist for as long as that one runs. Only the
+// hold-backs above the newest checklist count towards the bound: however many
+// lie beneath, a press in the newest checklist is held back as ever.
+TEST_F(SequencerTest, HoldBacksSuspendedBeneathANewerChecklistDoNotCountTowardsTheBound) {
+  for (const auto folder : catalogue::PhaseFolders) host.AddChecklist("A320", std::string(folder), {"0.ogg", "1.ogg"});
+  long pass = 100;
+  for (int cycle = 0; cycle <= kMaxNestedHoldBacks; ++cycle, pass += 400) {
+    host.NextItemAt(pass);
+    host.NextChecklistAt(pass + 50);
+  }
+  host.NextItemAt(pass);
+  host.CloseAt(pass + 1000);
+
+  host.Dispatch(kNextChecklist);
+
+  ASSERT_FALSE(host.plays.empty());
+  EXPECT_EQ(host.plays.size(), static_cast<std::size_t>(kMaxNestedHoldBacks + 3));
+  const std::string newest(catalogue::PhaseFolders[kMaxNestedHoldBacks + 1]);
+  EXPECT_EQ(host.plays.back().item, "A320\\" + newest + "\\1.ogg");
+  EXPECT_EQ(host.plays.back().pass, pass + kHoldBackPasses) << "held back like the first press of the session";
+  EXPECT_EQ(run.HoldBackDepth(), 0);
 }
 
 }  // namespace

@@ -42,6 +42,59 @@ TEST(TimerResolutionTest, MovedOwnerEndsThePeriodOnce) {
   EXPECT_FALSE(second.Active());
 }
 
+// The opt-out from Windows 11's timer throttling, with the system's call
+// injected: what it passes, and what each answer (or its absence) means. Only
+// Windows 11 honours it; there, a hidden program keeps its 1 ms passes, which
+// nothing under Wine can show.
+namespace throttling {
+int calls = 0;
+int informationClass = 0;
+DWORD size = 0;
+run::PowerThrottlingState passed{};
+HANDLE process = nullptr;
+BOOL answer = TRUE;
+BOOL WINAPI FakeSetProcessInformation(HANDLE target, int infoClass, void* information, DWORD informationSize) {
+  ++calls;
+  process = target;
+  informationClass = infoClass;
+  size = informationSize;
+  if (information != nullptr && informationSize == sizeof(passed)) {
+    passed = *static_cast<run::PowerThrottlingState*>(information);
+  }
+  return answer;
+}
+}  // namespace throttling
+
+TEST(TimerThrottlingTest, OptOutAsksForTheTimerResolutionAlwaysAndSaysWhatTheSystemAnswered) {
+  struct Case {
+    BOOL answer;
+    run::TimerThrottling expected;
+  };
+  for (const Case c : {Case{TRUE, run::TimerThrottling::OptedOut}, Case{FALSE, run::TimerThrottling::Refused}}) {
+    throttling::calls = 0;
+    throttling::answer = c.answer;
+    EXPECT_EQ(run::KeepTimerResolutionWhenHidden(&throttling::FakeSetProcessInformation), c.expected);
+    EXPECT_EQ(throttling::calls, 1);
+    EXPECT_EQ(throttling::process, ::GetCurrentProcess());
+    EXPECT_EQ(throttling::informationClass, 4) << "ProcessPowerThrottling";
+    EXPECT_EQ(throttling::size, 12u);
+    EXPECT_EQ(throttling::passed.Version, 1u);
+    EXPECT_EQ(throttling::passed.ControlMask, 0x4u) << "the timer-resolution bit is ours to decide";
+    EXPECT_EQ(throttling::passed.StateMask, 0u) << "and throttling is off";
+  }
+  EXPECT_EQ(run::KeepTimerResolutionWhenHidden(nullptr), run::TimerThrottling::Unavailable);
+
+  // The system's own answer, whatever it is, leaves the timer resolution usable.
+  const run::TimerThrottling real = run::KeepTimerResolutionWhenHidden();
+  RecordProperty("SystemAnswer", static_cast<int>(real));
+  std::printf("SetProcessInformation(ProcessPowerThrottling) here: %s\n",
+              real == run::TimerThrottling::OptedOut  ? "taken"
+              : real == run::TimerThrottling::Refused ? "refused"
+                                                      : "not available");
+  run::TimerResolution resolution;
+  EXPECT_TRUE(resolution.Active());
+}
+
 // Every next-checklist press posted to the window while a checklist runs is
 // dispatched inside the running activation's pass and nests one level deeper,
 // up to the bound; closing unwinds every level through its own window

@@ -19,6 +19,8 @@
 //   probe hold <file>... <ms>        opens the files exclusively, prints "held",
 //                                    keeps them locked for that long
 //   probe atom <name>                the value of that global atom, or exit code 1
+//   probe hotkey <modifiers> <vk> <ms>  holds that system-wide hotkey (as
+//                                    another program would), prints "held"
 //   probe slide <trackbar> <pos>     moves a track bar as the user would (the
 //                                    owner gets WM_HSCROLL)
 //   probe type <combo> <text>        puts text into a combo box's edit field as
@@ -611,6 +613,17 @@ int main(int argc, char** argv) {
     const ATOM atom = GlobalFindAtomA(argv[2]);
     if (!atom) return 1;
     printf("%u\n", static_cast<unsigned>(atom));
+    return 0;
+  }
+  if (command == "hotkey" && argc >= 5) {
+    if (!RegisterHotKey(nullptr, 1, static_cast<UINT>(Number(argv[2])), static_cast<UINT>(Number(argv[3])))) {
+      fprintf(stderr, "refused: %lu\n", GetLastError());
+      return 1;
+    }
+    printf("held\n");
+    fflush(stdout);
+    Sleep(static_cast<DWORD>(Number(argv[4])));
+    UnregisterHotKey(nullptr, 1);
     return 0;
   }
   if (command == "hold" && argc >= 4) {

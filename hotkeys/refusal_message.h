@@ -1,0 +1,28 @@
+#pragma once
+// The message that tells the pilot which hotkey could not be set, and why.
+// Portable; pure.
+
+#include <string>
+#include <vector>
+
+namespace hotkeys {
+
+enum class Refusal {
+  None,
+  TakenElsewhere,  // another program holds the combination
+  SameAsEarlier,   // an earlier hotkey of this program asked for it too, and has it
+  SystemRefused,   // the system refused it for another reason
+};
+
+struct RefusedKey {
+  std::string text;    // the shortcut text, "Shift+F9"
+  std::string action;  // what the key would have done, "the next checklist"
+  Refusal refusal = Refusal::None;
+  std::string keptBy;  // SameAsEarlier: the action that has the combination
+};
+
+// One line per refused key, then what to do about it; empty when none was
+// refused.
+std::string RefusalMessage(const std::vector<RefusedKey>& refused);
+
+}  // namespace hotkeys

@@ -1,0 +1,264 @@
+"""The hotkeys as a pilot meets them, with real key presses (xdotool): a press
+while a menu is open or the window is being moved waits until that is over;
+the Config dialog runs without hotkeys (its edits take the current keys, two
+keys can be swapped, a key another program holds is named after Ok); presses
+during start-up do nothing; a held key counts once; a double press replays the
+item last heard, 150 ms and 250 ms apart, with and without the simulator."""
+
+import os
+import subprocess
+import time
+
+import harness
+import sound
+from harness import find_child, wait_until
+
+NEXT_CHECKLIST = "shift+F9"
+NEXT_ITEM = "shift+F10"
+KEYS = "[Settings]\nkey1=Shift+F9\nkey2=Shift+F10\n"
+GAP = 0.75  # seconds after each action: every tone (0.3 s) and hold-back (0.3 s) is over
+VK_F9, VK_F10, VK_F11 = 0x78, 0x79, 0x7A
+MOD_SHIFT = 4
+HOTKEYF_SHIFT = 1
+
+
+def press(*keys, delay_ms=None):
+    """xdotool waits delay_ms after each key's press and after its release: two
+    keys lie 2 * delay_ms apart."""
+    args = ["xdotool", "key"]
+    if delay_ms is not None:
+        args += ["--delay", str(delay_ms)]
+    subprocess.run(args + list(keys), check=True)
+
+
+def hold(keys, seconds):
+    subprocess.run(["xdotool", "keydown", keys], check=True)
+    time.sleep(seconds)
+    subprocess.run(["xdotool", "keyup", keys], check=True)
+
+
+def mouse(*args):
+    subprocess.run(["xdotool"] + [str(a) for a in args], check=True)
+
+
+def client_origin(top):
+    """Screen position of a top-level window's client area (frames are even all round)."""
+    x, y, w, h = top["rect"]
+    cw, ch = top["client"]
+    border = (w - cw) // 2
+    return x + border, y + h - ch - border
+
+
+def point_in(top, *path, dx=None, dy=None):
+    """Screen point inside a control, given the controls from the top window down."""
+    x, y = client_origin(top)
+    for control in path:
+        x, y = x + control["rect"][0], y + control["rect"][1]
+    w, h = path[-1]["rect"][2], path[-1]["rect"][3]
+    return x + (w // 2 if dx is None else dx), y + (h // 2 if dy is None else dy)
+
+
+class RunKeys(harness.ParlantaTest):
+    maxDiff = None
+
+    def title(self, p):
+        return [c for c in harness.all_children(p.dump_main()) if c["class"] == "Static"][-1]["text"]
+
+    def focus(self):
+        # Keys reach Wine only while one of its windows has the X focus.
+        mouse("mousemove", 150, 20, "click", 1)
+        time.sleep(0.3)
+
+    def visible(self, p, cls):
+        return any(w["class"] == cls and w["visible"] for w in p.probe.windows())
+
+    def probe_holding(self, p, *args):
+        """A probe process holding something (a file, a hotkey) for a minute, as another program would."""
+        holder = subprocess.Popen([harness.launcher(), p.probe.exe] + [str(a) for a in args],
+                                  stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+
+        def end():
+            holder.kill()
+            holder.wait(10)
+            holder.stdout.close()
+        self.addCleanup(end)
+        self.assertEqual(holder.stdout.readline().strip(), b"held")
+
+    def tones(self, p, *items):
+        for relative, frequency in items:
+            sound.make_tone(p.path("checklist", *relative.split("/")), frequency, seconds=0.3)
+
+    def recorded(self, name, actions):
+        path = os.path.join(harness.OPTIONS.artefacts, "%s-%s.wav" % (harness.OPTIONS.arch, name))
+        with sound.Recorder(path):
+            for action in actions:
+                action()
+                time.sleep(GAP)
+        # Every test tone is a multiple of 100 Hz.
+        return [int(round(f / 100.0)) * 100 for _, _, f, _ in sound.segments(path)]
+
+    def test_presses_inside_a_menu_or_a_window_move_wait_until_it_is_over(self):
+        p = self.program()
+        self.tones(p, ("Std/before start/0.wav", 500), ("Std/taxi/0.wav", 600))
+        p.write_settings(KEYS + "send=0\nchecklist=0\ndevice=-1\n")
+        p.start()
+        self.focus()
+
+        # The aircraft box's edit menu, opened by a real right-click.
+        d = p.dump_main()
+        group = find_child(d, "Button", "Checklist")
+        mouse("mousemove", *point_in(d, group, find_child(d, "ComboBox"), dx=30), "click", 3)
+        wait_until(lambda: self.visible(p, "#32768"), 10, 0.1, "the menu")
+        press(NEXT_CHECKLIST)
+        time.sleep(1.0)
+        p.screenshot("menu-open-after-a-press")
+        self.assertEqual(self.title(p), "", "nothing starts while the menu is open")
+        press("Escape")
+        wait_until(lambda: not self.visible(p, "#32768"), 10, 0.1, "the menu to close")
+        wait_until(lambda: self.title(p) == "Before Engine start", 10, 0.1, "the checklist, after the menu")
+
+        # A window move: the mouse held down on the title bar, moved, let go.
+        x, y, _, _ = p.dump_main()["rect"]
+        mouse("mousemove", x + 140, y + 10, "mousedown", 1)
+        time.sleep(0.3)
+        mouse("mousemove", x + 170, y + 40)
+        time.sleep(0.3)
+        mouse("mousemove", x + 200, y + 70)
+        time.sleep(0.3)
+        press(NEXT_CHECKLIST)
+        time.sleep(1.0)
+        self.assertEqual(self.title(p), "Before Engine start", "nothing starts while the window moves")
+        mouse("mouseup", 1)
+        wait_until(lambda: self.title(p) == "Taxi checklist", 10, 0.1, "the checklist, after the move")
+        self.assertEqual(p.dump_main()["rect"][:2], [x + 60, y + 60], "the window moved")
+        p.close()
+
+    def test_config_runs_without_hotkeys_and_names_a_key_another_program_holds(self):
+        p = self.program()
+        self.tones(p, ("Std/before start/0.wav", 500), ("Std/taxi/0.wav", 600))
+        p.write_settings(KEYS + "send=0\nchecklist=0\ndevice=-1\n")
+        p.start()
+
+        def config():
+            p.probe.click(find_child(p.dump_main(), text="Config")["hwnd"])
+            wait_until(lambda: self.visible(p, "TFShortcut"), 10, 0.1, "the Config dialog")
+            return p.probe.dump("TFShortcut")
+
+        def type_into(dialog, edit, keys):
+            mouse("mousemove", *point_in(dialog, edit), "click", 1)
+            time.sleep(0.3)
+            press(keys)
+            time.sleep(0.3)
+
+        def ok(dialog):
+            mouse("mousemove", *point_in(dialog, find_child(dialog, text="Ok")), "click", 1)
+            wait_until(lambda: not self.visible(p, "TFShortcut"), 10, 0.1, "the dialog to close")
+
+        # The current keys, swapped: each edit takes a key that is registered
+        # while the dialog is not open.
+        d = config()
+        edits = [c for c in d["children"] if c["class"] == "msctls_hotkey32"]
+        type_into(d, edits[0], NEXT_ITEM)
+        type_into(d, edits[1], NEXT_CHECKLIST)
+        d = p.probe.dump("TFShortcut")
+        typed = [c["hotkey"] for c in d["children"] if c["class"] == "msctls_hotkey32"]
+        title = self.title(p)
+        p.screenshot("config-swapped")
+        ok(d)
+        wait_until(lambda: p.dump_main()["enabled"], 10, 0.1, "the main window to be enabled")
+        self.assertEqual(typed, [VK_F10 | HOTKEYF_SHIFT << 8, VK_F9 | HOTKEYF_SHIFT << 8], "the edits took the keys")
+        self.assertEqual(title, "", "no press acted inside the dialog")
+        self.assertEqual(p.message_boxes(), [])
+        s = p.settings()
+        self.assertEqual((s["key1"], s["key2"]), ("Shift+F10", "Shift+F9"))
+        self.focus()
+        press(NEXT_ITEM)  # now the next-checklist key
+        wait_until(lambda: self.title(p) == "Before Engine start", 10, 0.1, "the checklist on the swapped key")
+
+        # A combination another program holds (it never reaches the edit: it
+        # comes from settings.ini, as an earlier session left it) is named after Ok.
+        self.probe_holding(p, "hotkey", MOD_SHIFT, VK_F11, 60000)
+        with open(p.path("settings.ini"), encoding="latin-1") as f:
+            p.write_settings(f.read().replace("\r\n", "\n").replace("key1=Shift+F10", "key1=Shift+F11"))
+        d = config()
+        self.assertEqual([c for c in d["children"] if c["class"] == "msctls_hotkey32"][0]["hotkey"],
+                         VK_F11 | HOTKEYF_SHIFT << 8)
+        ok(d)
+        box, caption, text = p.wait_message_box()
+        self.assertEqual(caption, "Parlanta")
+        self.assertEqual(text, "\"Shift+F11\" cannot be the shortcut for the next checklist: another program "
+                               "already uses it.\n\nChoose another shortcut with Config.")
+        p.screenshot("config-refused")
+        p.dismiss(box)
+        wait_until(lambda: p.dump_main()["enabled"], 10, 0.1, "the main window to be enabled")
+        self.assertEqual(p.settings()["key1"], "Shift+F11")
+        p.close()
+
+    def test_presses_while_start_up_shows_its_boxes_do_nothing(self):
+        p = self.program()
+        self.tones(p, ("A/before start/0.wav", 500))
+        p.write_file("checklist/A/checklists.txt", "taxi:Taxi\n")
+        p.write_settings(KEYS + "send=0\nchecklist=0\ndevice=-1\n")
+        self.probe_holding(p, "hold", harness.windows_path(p.path("checklist", "A", "checklists.txt")), 60000)
+        p.start(wait_for_main=False)
+        # Start-up has registered the hotkeys and now reports the unreadable run
+        # list, then the browser reports it too.
+        for _ in range(2):
+            box, _, _ = p.wait_message_box()
+            mouse("mousemove", 600, 600, "click", 1)
+            press(NEXT_CHECKLIST)
+            press(NEXT_ITEM)
+            time.sleep(0.5)
+            p.dismiss(box)
+        p.wait_main()
+        time.sleep(0.5)
+        self.assertEqual(self.title(p), "", "nothing started")
+        self.assertEqual(p.message_boxes(), [])
+        self.focus()
+        press(NEXT_CHECKLIST)
+        wait_until(lambda: self.title(p) == "Before Engine start", 10, 0.1, "a press after start-up")
+        p.close()
+
+    def double_press_script(self, p, name):
+        self.tones(p, ("Std/before start/0.wav", 500), ("Std/before start/1.wav", 600),
+                   ("Std/before start/2.wav", 700), ("Std/before start/3.wav", 800),
+                   ("Std/before start/4.wav", 900), ("Std/before start/5.wav", 1000),
+                   ("Std/taxi/0.wav", 1100), ("Std/taxi/1.wav", 1200))
+        p.start()
+        self.focus()
+        return self.recorded(name, [
+            lambda: press(NEXT_CHECKLIST),                     # before start, item 0
+            lambda: press(NEXT_ITEM),                          # item 1
+            lambda: press(NEXT_ITEM, NEXT_ITEM, delay_ms=75),  # 150 ms apart: item 1 again
+            lambda: press(NEXT_ITEM),                          # item 2
+            lambda: press(NEXT_ITEM, NEXT_ITEM, delay_ms=125), # 250 ms apart: item 2 again
+            lambda: press(NEXT_ITEM),                          # item 3
+        ])
+
+    def test_held_keys_count_once_and_a_double_press_replays_the_last_item(self):
+        p = self.program()
+        p.write_settings(KEYS + "send=0\nchecklist=0\ndevice=-1\n")
+        double = self.double_press_script(p, "double-press")
+        held = self.recorded("held-keys", [
+            lambda: hold(NEXT_ITEM, 1.5),       # item 4, once
+            lambda: press(NEXT_ITEM),           # item 5: the held key moved nothing back
+            lambda: hold(NEXT_CHECKLIST, 1.5),  # taxi, once
+            lambda: press(NEXT_ITEM),           # taxi's item 1
+        ])
+        self.assertEqual({"double presses": double, "held keys": held},
+                         {"double presses": [500, 600, 600, 700, 700, 800], "held keys": [900, 1000, 1100, 1200]})
+        self.assertEqual(self.title(p), "Taxi checklist")
+        p.close()
+
+    def test_a_double_press_replays_the_last_item_with_the_simulator_link(self):
+        p = self.program()
+        p.write_settings(KEYS + "send=1\nchecklist=0\ndevice=-1\n")
+        self.sim_server(p)
+        heard = self.double_press_script(p, "double-press-connected")
+        self.assertEqual(p.dump_main()["text"], "Parlanta 1.2 - Connected")
+        self.assertEqual(heard, [500, 600, 600, 700, 700, 800])
+        p.close()
+
+
+if __name__ == "__main__":
+    harness.main()
