@@ -7,14 +7,17 @@
 // Files of this folder:
 //   sim_link.h / sim_link_win.cpp      this interface, the process-wide link (Win32)
 //   checklist_name.h / .cpp, _win.cpp  the checklist title shown in the simulator
+//   link_thread.h / .cpp               the link thread: every blocking call off the GUI thread
+//   link_follower.h / .cpp             the GUI thread's view: open, gone, found again, refused
 //   batch.h / .cpp                     sending a batch, the opening handshake (portable)
 //   request_queue.h / .cpp             the requests in the area and the client's record of them
 //   wire.h / .cpp                      names, sizes and record layout shared with the server
 //   result_codes.h                     result codes, their texts, simulator numbers
 //   win_owners.h                       owners of the link's Win32 handles
 //
-// Threads: one thread at a time uses the link; the state is process-wide and
-// has no lock. Only SimLinkAbandonSends may be called from any thread.
+// Threads: one thread at a time uses the link (in the program, the link thread
+// of link_thread.h); the state is process-wide and has no lock. Only
+// SimLinkAbandonSends may be called from any thread.
 // Nothing here throws; each operation returns true on success and sets a result
 // code. SimLinkProcess blocks the calling thread without handling its messages
 // until the server answers: up to 10 sends of 2000 ms with 100 ms pauses.
