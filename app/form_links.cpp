@@ -7,7 +7,6 @@
 #include "app/settings.h"
 #include "forms/application.h"
 #include "hotkeys/shortcut_dialog.h"
-#include "simlink/sim_link.h"
 
 namespace app {
 namespace {
@@ -20,11 +19,8 @@ class MainDialogHost final : public hotkeys::ShortcutDialogHost {
   void WriteSetting(const char* key, const std::string& value) override {
     SettingsFile(form_.AppDir()).Write(key, value);
   }
-  bool OpenSimLink() override {
-    simlink::SimLinkCode code{};
-    return simlink::SimLinkOpen(0, code);
-  }
-  void CloseSimLink() override { simlink::SimLinkClose(); }
+  bool OpenSimLink() override { return form_.SimLink().Connect(); }
+  void CloseSimLink() override { form_.SimLink().Disconnect(); }
   void SetSimConnected(bool connected) override { form_.State().SimConnected = connected; }
   void ShowConnectedCaption(bool connected) override {
     form_.SetText(connected ? TFormMain::kConnectedCaption : TFormMain::kCaption);

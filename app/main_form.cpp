@@ -10,7 +10,6 @@
 #include "forms/application.h"
 #include "forms/convert.h"
 #include "forms/errors.h"
-#include "simlink/sim_link.h"
 
 namespace app {
 
@@ -131,21 +130,18 @@ void TFormMain::RegisterStoredHotkeys() { RegisterStoredHotkeys(SettingsFile(app
 
 void TFormMain::ReleaseHotkeys() { hotkeys_.ReleaseHotkeys(Handle()); }
 
-// Sending on: open the link. Sending off: only probe whether the simulator is
-// there, which chooses the next-item hold-back. The link reports failures
-// through its result code and never throws, so no error box can come from here.
+// Sending on: open the link (and, from then on, follow the simulator). Sending
+// off: only probe whether the simulator is there, which chooses the next-item
+// hold-back. The link reports failures through its results and never throws,
+// so no error box can come from here.
 void TFormMain::ConnectSimulator(const std::string& send) {
-  simlink::SimLinkCode code{};
   if (send == "1") {
-    if (simlink::SimLinkOpen(0, code)) {
+    if (simLink_.Connect()) {
       state_.SimConnected = true;
       SetText(kConnectedCaption);
     }
   } else if (send == "0") {
-    if (simlink::SimLinkOpen(0, code)) {
-      state_.SimConnected = true;
-      simlink::SimLinkClose();
-    }
+    if (simLink_.Probe()) state_.SimConnected = true;
   }
 }
 
@@ -240,7 +236,7 @@ void TFormMain::FormClose() {
   }
   if (!written) forms::Application::ShowException(forms::FileWriteError(settings.Path()).what());
 
-  simlink::SimLinkClose();
+  simLink_.Disconnect();
   state_.AppClosing = true;
   ReleaseHotkeys();
   forms::Application::Terminate();

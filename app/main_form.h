@@ -12,6 +12,7 @@
 #include "hotkeys/registration.h"
 #include "run/checklist_run.h"
 #include "run/run_state.h"
+#include "simlink/link_service_win.h"
 
 namespace app {
 
@@ -36,6 +37,8 @@ class TFormMain : public forms::Form {
   std::string SelectedAircraft() const;
   // The title of the running checklist, on the label and as the window's hint.
   void ShowChecklistTitle(const std::string& title);
+  // The link to the simulator: the only way the program reaches it.
+  simlink::SimLinkService& SimLink() { return simLink_; }
 
   // Components, in declaration order.
   forms::GroupBox GBChecklist;
@@ -87,6 +90,8 @@ class TFormMain : public forms::Form {
   hotkeys::StoredHotkeys hotkeys_;
   MainRunHost host_{*this};
   run::ChecklistRun run_{state_, host_};
+  MainLinkObserver linkObserver_{*this};
+  simlink::SimLinkService simLink_{linkObserver_};
   bool closed_ = false;
 };
 

@@ -4,10 +4,27 @@
 // sound library. GUI thread only.
 
 #include "run/win32_system_host.h"
+#include "simlink/link_follower.h"
 
 namespace app {
 
 class TFormMain;
+
+// What the simulator link tells the main window: the caption and SimConnected
+// follow a link it found or lost by itself, and a privilege refusal is said
+// once in a plain box. GUI thread only.
+class MainLinkObserver final : public simlink::LinkObserver {
+ public:
+  static constexpr const char* kPrivilegeText =
+      "The simulator runs as administrator: start Parlanta as administrator too to show titles in it.";
+
+  explicit MainLinkObserver(TFormMain& form) : form_(form) {}
+  void LinkChanged(bool connected) override;
+  void PrivilegeRefused() override;
+
+ private:
+  TFormMain& form_;
+};
 
 class MainRunHost final : public run::Win32SystemHost {
  public:

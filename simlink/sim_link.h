@@ -9,6 +9,7 @@
 //   checklist_name.h / .cpp, _win.cpp  the checklist title shown in the simulator
 //   link_thread.h / .cpp               the link thread: every blocking call off the GUI thread
 //   link_follower.h / .cpp             the GUI thread's view: open, gone, found again, refused
+//   link_service_win.h / .cpp          both over the real link, with a window for reports
 //   batch.h / .cpp                     sending a batch, the opening handshake (portable)
 //   request_queue.h / .cpp             the requests in the area and the client's record of them
 //   wire.h / .cpp                      names, sizes and record layout shared with the server

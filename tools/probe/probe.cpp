@@ -23,6 +23,13 @@
 //                                    owner gets WM_HSCROLL)
 //   probe type <combo> <text>        puts text into a combo box's edit field as
 //                                    typing does (the owner gets CBN_EDITCHANGE)
+//   probe answer-time <hwnd> <msg> <wparam> <lparam> <text hwnd> <text> <ms>
+//                                    posts the message, then asks the text window
+//                                    for its text until it reads <text>; prints the
+//                                    milliseconds until that answer, or exit code 1
+//                                    after <ms>. The program answers only when its
+//                                    thread handles messages again, so this is how
+//                                    long the message held that thread
 //
 // Output of dump: {"hwnd":..,"class":..,"text":..,"id":..,"style":..,"exstyle":..,
 // "visible":..,"enabled":..,"rect":[l,t,w,h] (relative to the parent's client area,
@@ -411,6 +418,27 @@ int main(int argc, char** argv) {
     PostMessageA(GetParent(combo), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(combo), CBN_EDITCHANGE),
                  reinterpret_cast<LPARAM>(combo));
     return 0;
+  }
+  if (command == "answer-time" && argc >= 9) {
+    const DWORD limit = static_cast<DWORD>(Number(argv[8]));
+    const DWORD start = GetTickCount();
+    if (!PostMessageA(HwndArg(argv[2]), static_cast<UINT>(Number(argv[3])), Number(argv[4]),
+                      static_cast<LPARAM>(Number(argv[5]))))
+      return 1;
+    HWND textWindow = HwndArg(argv[6]);
+    for (;;) {
+      const DWORD waited = GetTickCount() - start;
+      if (waited >= limit) return 1;
+      char text[4096] = {};
+      DWORD_PTR ignored = 0;
+      if (SendMessageTimeoutA(textWindow, WM_GETTEXT, sizeof(text), reinterpret_cast<LPARAM>(text), SMTO_NORMAL,
+                              limit - waited, &ignored) &&
+          std::string(text) == argv[7]) {
+        printf("%lu\n", static_cast<unsigned long>(GetTickCount() - start));
+        return 0;
+      }
+      Sleep(1);
+    }
   }
   if (command == "atom" && argc >= 3) {
     const ATOM atom = GlobalFindAtomA(argv[2]);
