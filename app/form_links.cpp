@@ -1,6 +1,7 @@
 #include "app/form_links.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/main_form.h"
@@ -18,6 +19,8 @@ class MainDialogHost final : public hotkeys::ShortcutDialogHost {
   std::string ReadSetting(const char* key) override { return SettingsFile(form_.AppDir()).Read(key); }
   void WriteSetting(const char* key, const std::string& value) override {
     SettingsFile(form_.AppDir()).Write(key, value);
+    // The option takes effect with the write, as the send option does.
+    if (std::string_view(key) == "banner") form_.Banner().Enable(value == "1");
   }
   bool OpenSimLink() override { return form_.SimLink().Connect(); }
   void CloseSimLink() override { form_.SimLink().Disconnect(); }

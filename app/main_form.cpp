@@ -99,6 +99,7 @@ void TFormMain::FormCreate() {
     TBVolume.SetPosition(100);
     state_.RunPosition = 0;
     ConnectSimulator(settings.Read("send"));
+    banner_.Enable(settings.Read("banner") == "1");
     FillDeviceBox();
 
     if (settings.Read("key1") != "-1") RestoreSelection(CBFolder, settings.Read("checklist"));

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/main_host.h"
+#include "app/title_banner.h"
 #include "catalogue/checklist_browser.h"
 #include "forms/window.h"
 #include "hotkeys/registration.h"
@@ -39,6 +40,8 @@ class TFormMain : public forms::Form {
   void ShowChecklistTitle(const std::string& title);
   // The link to the simulator: the only way the program reaches it.
   simlink::SimLinkService& SimLink() { return simLink_; }
+  // The title on screen ("Show titles on screen").
+  TitleBanner& Banner() { return banner_; }
 
   // Components, in declaration order.
   forms::GroupBox GBChecklist;
@@ -92,6 +95,7 @@ class TFormMain : public forms::Form {
   run::ChecklistRun run_{state_, host_};
   MainLinkObserver linkObserver_{*this};
   simlink::SimLinkService simLink_{linkObserver_};
+  TitleBanner banner_;
   bool closed_ = false;
 };
 

@@ -16,6 +16,7 @@ std::string MainRunHost::AppDir() { return form_.AppDir(); }
 
 void MainRunHost::ShowTitle(const std::string& title) {
   if (form_.Alive()) form_.ShowChecklistTitle(title);
+  form_.Banner().Show(title);
 }
 
 int MainRunHost::VolumePosition() { return form_.TBVolume.Alive() ? form_.TBVolume.Position() : 100; }

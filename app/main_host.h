@@ -1,7 +1,7 @@
 #pragma once
 // What the checklist run reaches of the program: the message loop, the main
-// window's aircraft box, title label and volume bar, the simulator link and the
-// sound library. GUI thread only.
+// window's aircraft box, title label and volume bar, the title banner, the
+// simulator link and the sound library. GUI thread only.
 
 #include "run/win32_system_host.h"
 #include "simlink/link_follower.h"

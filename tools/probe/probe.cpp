@@ -30,6 +30,7 @@
 //                                    after <ms>. The program answers only when its
 //                                    thread handles messages again, so this is how
 //                                    long the message held that thread
+//   probe foreground                 the foreground window's handle (0 for none)
 //
 // Output of dump: {"hwnd":..,"class":..,"text":..,"id":..,"style":..,"exstyle":..,
 // "visible":..,"enabled":..,"rect":[l,t,w,h] (relative to the parent's client area,
@@ -439,6 +440,10 @@ int main(int argc, char** argv) {
       }
       Sleep(1);
     }
+  }
+  if (command == "foreground") {
+    printf("%s\n", Handle(GetForegroundWindow()).c_str());
+    return 0;
   }
   if (command == "atom" && argc >= 3) {
     const ATOM atom = GlobalFindAtomA(argv[2]);
