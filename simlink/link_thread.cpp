@@ -9,13 +9,14 @@ LinkThread::LinkThread(LinkOperations& operations, std::function<void()> notify)
     : operations(operations), notify(std::move(notify)), thread([this] { Run(); }) {}
 
 LinkThread::~LinkThread() {
+  // Before the flag, so that the thread's last close ends the abandon: one
+  // left set would fail every later send of the process's link.
+  operations.AbandonSends();
   {
     std::lock_guard<std::mutex> hold(lock);
     stopping = true;
   }
   work.notify_one();
-  // After the flag: a send that starts from here on sees both.
-  operations.AbandonSends();
   thread.join();
 }
 
@@ -32,14 +33,14 @@ std::uint32_t LinkThread::RequestOpen(OpenPurpose purpose) {
 }
 
 void LinkThread::RequestClose() {
+  // Before the close is queued: the close then always comes after the abandon
+  // and ends it, so nothing queued after the close is given up.
+  operations.AbandonSends();
   {
     std::lock_guard<std::mutex> hold(lock);
     requests.push_back(Request{Request::Kind::kClose, 0, OpenPurpose::kKeepOpen});
   }
   work.notify_one();
-  // The close queued above ends the abandon, so nothing queued after it is
-  // given up.
-  operations.AbandonSends();
 }
 
 void LinkThread::HandTitle(std::string newTitle) {

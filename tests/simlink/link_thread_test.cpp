@@ -59,6 +59,11 @@ class FakeOperations final : public LinkOperations {
     std::lock_guard<std::mutex> hold(lock);
     return log;
   }
+  // An abandon that no close has ended yet.
+  bool Abandoned() {
+    std::lock_guard<std::mutex> hold(lock);
+    return abandoned;
+  }
 
   LinkOutcome Open(std::uintptr_t& openedWindow) noexcept override {
     std::unique_lock<std::mutex> hold(lock);
@@ -131,6 +136,10 @@ class FakeOperations final : public LinkOperations {
 class LinkThreadTest : public ::testing::Test {
  protected:
   LinkThreadTest() : thread(std::make_unique<LinkThread>(operations, [this] { ++notified; })) {}
+  ~LinkThreadTest() override {
+    thread.reset();
+    EXPECT_FALSE(operations.Abandoned()) << "an abandon outlived the thread: later sends would all fail";
+  }
 
   // Opens the link and takes the report.
   void OpenLink() {
