@@ -76,10 +76,9 @@ unsigned MonitorDpi(HMONITOR monitor, bool perMonitor) {
 }  // namespace
 
 TitleBanner::~TitleBanner() {
-  if (window_) {
-    SetWindowLongPtrA(window_, GWLP_USERDATA, 0);
-    DestroyWindow(window_);
-  }
+  // The window goes with its owner below; no message may reach this object
+  // on the way.
+  if (window_) SetWindowLongPtrA(window_.get(), GWLP_USERDATA, 0);
 }
 
 void TitleBanner::Enable(bool on) {
@@ -90,14 +89,14 @@ void TitleBanner::Enable(bool on) {
 void TitleBanner::Show(const std::string& title) {
   if (!enabled_ || (!window_ && !MakeWindow())) return;
   title_ = title;
-  SetWindowTextA(window_, title_.c_str());
+  SetWindowTextA(window_.get(), title_.c_str());
   shownAt_ = GetTickCount();
-  KillTimer(window_, kFadeTimer);
-  SetTimer(window_, kHoldTimer, kBannerHoldMs, nullptr);
-  SetLayeredWindowAttributes(window_, 0, kBannerOpaque, LWA_ALPHA);
+  KillTimer(window_.get(), kFadeTimer);
+  SetTimer(window_.get(), kHoldTimer, kBannerHoldMs, nullptr);
+  SetLayeredWindowAttributes(window_.get(), 0, kBannerOpaque, LWA_ALPHA);
   Place();
-  InvalidateRect(window_, nullptr, FALSE);
-  UpdateWindow(window_);
+  InvalidateRect(window_.get(), nullptr, FALSE);
+  UpdateWindow(window_.get());
 }
 
 bool TitleBanner::MakeWindow() {
@@ -112,10 +111,11 @@ bool TitleBanner::MakeWindow() {
   perMonitorDpi_ = scope.Active();
   // Layered and transparent: clicks go through to the window beneath. No
   // owner, a tool window (no taskbar button), and never activated.
-  window_ = CreateWindowExA(WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE,
-                            kClassName, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, instance, nullptr);
+  window_.reset(CreateWindowExA(WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_TOOLWINDOW | WS_EX_TOPMOST |
+                                    WS_EX_NOACTIVATE,
+                                kClassName, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, instance, nullptr));
   if (!window_) return false;
-  SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  SetWindowLongPtrA(window_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   return true;
 }
 
@@ -123,7 +123,7 @@ void TitleBanner::Place() {
   const PerMonitorScope scope(perMonitorDpi_);
   // The simulator has the keyboard, so its window is the foreground one.
   HWND foreground = GetForegroundWindow();
-  HMONITOR monitor = MonitorFromWindow(foreground ? foreground : window_, MONITOR_DEFAULTTOPRIMARY);
+  HMONITOR monitor = MonitorFromWindow(foreground ? foreground : window_.get(), MONITOR_DEFAULTTOPRIMARY);
   MONITORINFO info{};
   info.cbSize = sizeof info;
   if (!GetMonitorInfoA(monitor, &info)) return;
@@ -134,27 +134,27 @@ void TitleBanner::Place() {
     fontDpi_ = dpi;
   }
   SIZE text{};
-  if (HDC dc = GetDC(window_)) {
+  if (HDC dc = GetDC(window_.get())) {
     const HGDIOBJ old = SelectObject(dc, font_.get());
     GetTextExtentPoint32A(dc, title_.c_str(), static_cast<int>(title_.size()), &text);
     TEXTMETRICA metrics{};
     if (GetTextMetricsA(dc, &metrics)) text.cy = metrics.tmHeight;
     SelectObject(dc, old);
-    ReleaseDC(window_, dc);
+    ReleaseDC(window_.get(), dc);
   }
   const RECT& work = info.rcWork;
   const BannerRect place =
       PlaceBanner({work.left, work.top, work.right - work.left, work.bottom - work.top}, text.cx, text.cy, dpi);
-  SetWindowPos(window_, HWND_TOPMOST, place.left, place.top, place.width, place.height,
+  SetWindowPos(window_.get(), HWND_TOPMOST, place.left, place.top, place.width, place.height,
                SWP_NOACTIVATE | SWP_SHOWWINDOW);
 }
 
 void TitleBanner::Paint() {
   PAINTSTRUCT paint;
-  HDC dc = BeginPaint(window_, &paint);
+  HDC dc = BeginPaint(window_.get(), &paint);
   if (!dc) return;
   RECT client{};
-  GetClientRect(window_, &client);
+  GetClientRect(window_.get(), &client);
   const forms::BrushHandle background(CreateSolidBrush(kBackground));
   const forms::BrushHandle frame(CreateSolidBrush(kFrame));
   FillRect(dc, &client, background.get());
@@ -168,13 +168,13 @@ void TitleBanner::Paint() {
   DrawTextA(dc, title_.c_str(), static_cast<int>(title_.size()), &text,
             DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
   SelectObject(dc, old);
-  EndPaint(window_, &paint);
+  EndPaint(window_.get(), &paint);
 }
 
 void TitleBanner::Tick(UINT_PTR timer) {
   if (timer == kHoldTimer) {
-    KillTimer(window_, kHoldTimer);
-    SetTimer(window_, kFadeTimer, kFadeStepMs, nullptr);
+    KillTimer(window_.get(), kHoldTimer);
+    SetTimer(window_.get(), kFadeTimer, kFadeStepMs, nullptr);
     return;
   }
   const std::uint32_t elapsed = GetTickCount() - shownAt_;
@@ -182,14 +182,14 @@ void TitleBanner::Tick(UINT_PTR timer) {
     Hide();
     return;
   }
-  SetLayeredWindowAttributes(window_, 0, BannerAlpha(elapsed), LWA_ALPHA);
+  SetLayeredWindowAttributes(window_.get(), 0, BannerAlpha(elapsed), LWA_ALPHA);
 }
 
 void TitleBanner::Hide() {
   if (!window_) return;
-  KillTimer(window_, kHoldTimer);
-  KillTimer(window_, kFadeTimer);
-  ShowWindow(window_, SW_HIDE);
+  KillTimer(window_.get(), kHoldTimer);
+  KillTimer(window_.get(), kFadeTimer);
+  ShowWindow(window_.get(), SW_HIDE);
 }
 
 LRESULT CALLBACK TitleBanner::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

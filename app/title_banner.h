@@ -32,7 +32,7 @@ class TitleBanner {
   bool Enabled() const { return enabled_; }
   // With the option on, shows the title (making the window the first time).
   void Show(const std::string& title);
-  HWND Handle() const { return window_; }
+  HWND Handle() const { return window_.get(); }
 
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -43,7 +43,7 @@ class TitleBanner {
   void Hide();
 
   bool enabled_ = false;
-  HWND window_ = nullptr;
+  forms::UniqueHandle<HWND, forms::WindowDeleter> window_;
   bool perMonitorDpi_ = false;  // the window was made per-monitor DPI aware
   forms::FontHandle font_;
   unsigned fontDpi_ = 0;
