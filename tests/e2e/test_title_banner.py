@@ -1,8 +1,8 @@
 """The title on screen: with "Show titles on screen" ticked, a started
 checklist's title appears in a banner near the top centre of the screen,
-above everything, without taking the focus; a newer title replaces it at once,
-and it fades after about four seconds. Unticked in the Config dialog, no
-banner appears."""
+above everything, without taking the focus or the clicks; a newer title
+replaces it at once, and it fades after about four seconds. Unticked in the
+Config dialog, no banner appears."""
 
 import time
 
@@ -50,6 +50,8 @@ class TitleBanner(harness.ParlantaTest):
         self.assertLessEqual(abs(x + w / 2 - SCREEN_WIDTH / 2), 1, "centred")
         self.assertLess(y, 768 // 4, "near the top")
         self.assertEqual(self.foreground(p), p.main, "the focus stays where it was")
+        code, out = p.probe.run("at", x + w // 2, y + h // 2)
+        self.assertNotEqual(int(out.split("\t")[0]), b["hwnd"], "a click there goes through to what lies beneath")
         p.screenshot("banner")
 
         self.next_checklist(p)

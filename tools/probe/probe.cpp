@@ -31,6 +31,8 @@
 //                                    thread handles messages again, so this is how
 //                                    long the message held that thread
 //   probe foreground                 the foreground window's handle (0 for none)
+//   probe at <x> <y>                 the window a click at that screen point would
+//                                    reach (WindowFromPoint): handle and class
 //
 // Output of dump: {"hwnd":..,"class":..,"text":..,"id":..,"style":..,"exstyle":..,
 // "visible":..,"enabled":..,"rect":[l,t,w,h] (relative to the parent's client area,
@@ -440,6 +442,12 @@ int main(int argc, char** argv) {
       }
       Sleep(1);
     }
+  }
+  if (command == "at" && argc >= 4) {
+    const POINT point{atoi(argv[2]), atoi(argv[3])};
+    HWND h = WindowFromPoint(point);
+    printf("%s\t%s\n", Handle(h).c_str(), h ? ClassOf(h).c_str() : "");
+    return 0;
   }
   if (command == "foreground") {
     printf("%s\n", Handle(GetForegroundWindow()).c_str());
