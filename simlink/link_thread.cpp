@@ -9,11 +9,12 @@ LinkThread::LinkThread(LinkOperations& operations, std::function<void()> notify)
     : operations(operations), notify(std::move(notify)), thread([this] { Run(); }) {}
 
 LinkThread::~LinkThread() {
-  // Before the flag, so that the thread's last close ends the abandon: one
-  // left set would fail every later send of the process's link.
-  operations.AbandonSends();
   {
+    // Both under the lock, the abandon first: the thread's last close comes
+    // after it and ends it. One left set would fail every later send of the
+    // process's link.
     std::lock_guard<std::mutex> hold(lock);
+    operations.AbandonSends();
     stopping = true;
   }
   work.notify_one();
@@ -33,11 +34,12 @@ std::uint32_t LinkThread::RequestOpen(OpenPurpose purpose) {
 }
 
 void LinkThread::RequestClose() {
-  // Before the close is queued: the close then always comes after the abandon
-  // and ends it, so nothing queued after the close is given up.
-  operations.AbandonSends();
   {
+    // Both under the lock, the abandon first: the send in progress gives up,
+    // the thread takes the close next (nothing else is tried in between), and
+    // the close ends the abandon, so nothing queued after it is given up.
     std::lock_guard<std::mutex> hold(lock);
+    operations.AbandonSends();
     requests.push_back(Request{Request::Kind::kClose, 0, OpenPurpose::kKeepOpen});
   }
   work.notify_one();

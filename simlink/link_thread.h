@@ -51,8 +51,9 @@ class LinkOperations {
   // The checklist title message: two writes and one batch.
   virtual LinkOutcome SendTitle(const std::string& title) noexcept = 0;
   virtual bool ServerWindowExists() noexcept = 0;
-  // GUI thread: the send in progress, and every later one until Close, gives
-  // up instead of trying again.
+  // GUI thread, under the link thread's lock (so it must not block): the send
+  // in progress, and every later one until Close, gives up instead of trying
+  // again.
   virtual void AbandonSends() noexcept = 0;
 };
 

@@ -168,8 +168,9 @@ TEST_F(LinkThreadTest, AnOpenIsReportedWithItsWindowAndTakenOutOfTheReports) {
   EXPECT_EQ(refused->kind, LinkReport::Kind::kOpenFailed);
   EXPECT_EQ(refused->outcome.code, SimLinkCode::kAlreadyOpen);
   EXPECT_TRUE(thread->TakeReports().empty());
+  thread.reset();  // the notify follows each report; both are done once the thread is
   EXPECT_EQ(notified, 2);
-  EXPECT_EQ(operations.Log(), (std::vector<std::string>{"open"}));
+  EXPECT_EQ(operations.Log(), (std::vector<std::string>{"open", "close"}));
 }
 
 TEST_F(LinkThreadTest, AProbeClosesAgainAndAFailedOpenSaysWhy) {
@@ -188,20 +189,28 @@ TEST_F(LinkThreadTest, AProbeClosesAgainAndAFailedOpenSaysWhy) {
       << "no title without a link";
 }
 
-TEST_F(LinkThreadTest, RequestsGoBeforeTheTitleWhichGoesOnTheLinkTheyLeave) {
+TEST_F(LinkThreadTest, ACloseMakesASendInProgressGiveUpAndComesBeforeTheWaitingTitle) {
   OpenLink();
   operations.HoldNext();
   thread->HandTitle("Before Start");
   ASSERT_TRUE(operations.WaitUntilHolding());
-  // Queued behind the send in progress: the close makes it give up; then the
-  // link opens again and the newest title goes on it.
   thread->HandTitle("Taxi");
   thread->RequestClose();
-  thread->RequestOpen(OpenPurpose::kKeepOpen);
-  thread->HandTitle("Before Takeoff");
-  ASSERT_TRUE(operations.WaitForLog(5));
-  EXPECT_EQ(operations.Log(),
-            (std::vector<std::string>{"open", "given up Before Start", "close", "open", "Before Takeoff"}));
+  ASSERT_TRUE(operations.WaitForLog(3));
+  thread.reset();
+  EXPECT_EQ(operations.Log(), (std::vector<std::string>{"open", "given up Before Start", "close", "close"}))
+      << "the title waiting goes nowhere: the link it was for is closed";
+}
+
+TEST_F(LinkThreadTest, ATitleHandedWhileTheLinkOpensGoesOnTheNewLink) {
+  operations.HoldNext();
+  const std::uint32_t request = thread->RequestOpen(OpenPurpose::kKeepOpen);
+  ASSERT_TRUE(operations.WaitUntilHolding());
+  thread->HandTitle("Before Start");
+  operations.Release();
+  ASSERT_TRUE(thread->AwaitOpen(request, kPatience));
+  ASSERT_TRUE(operations.WaitForLog(2));
+  EXPECT_EQ(operations.Log(), (std::vector<std::string>{"open", "Before Start"}));
 }
 
 TEST_F(LinkThreadTest, ANewerTitleReplacesOneNotYetSent) {
