@@ -48,6 +48,6 @@ void MainLinkObserver::LinkChanged(bool connected) {
   if (form_.Alive()) form_.SetText(connected ? TFormMain::kConnectedCaption : TFormMain::kCaption);
 }
 
-void MainLinkObserver::PrivilegeRefused() { forms::Application::ShowMessage(kPrivilegeText); }
+void MainLinkObserver::PrivilegeRefused() { box_.Show(forms::Application::Title(), kPrivilegeText); }
 
 }  // namespace app

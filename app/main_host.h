@@ -3,6 +3,7 @@
 // window's aircraft box, title label and volume bar, the title banner, the
 // simulator link and the sound library. GUI thread only.
 
+#include "app/notice_box.h"
 #include "run/win32_system_host.h"
 #include "simlink/link_follower.h"
 
@@ -12,7 +13,8 @@ class TFormMain;
 
 // What the simulator link tells the main window: the caption and SimConnected
 // follow a link it found or lost by itself, and a privilege refusal is said
-// once in a plain box. GUI thread only.
+// once in a plain box, which may come up while a checklist runs and so must
+// not hold the GUI thread. GUI thread only.
 class MainLinkObserver final : public simlink::LinkObserver {
  public:
   static constexpr const char* kPrivilegeText =
@@ -24,6 +26,7 @@ class MainLinkObserver final : public simlink::LinkObserver {
 
  private:
   TFormMain& form_;
+  NoticeBox box_;
 };
 
 class MainRunHost final : public run::Win32SystemHost {
