@@ -1,13 +1,13 @@
 #include "app/form_links.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/main_form.h"
 #include "app/settings.h"
 #include "forms/application.h"
 #include "hotkeys/shortcut_dialog.h"
-#include "simlink/sim_link.h"
 
 namespace app {
 namespace {
@@ -19,12 +19,11 @@ class MainDialogHost final : public hotkeys::ShortcutDialogHost {
   std::string ReadSetting(const char* key) override { return SettingsFile(form_.AppDir()).Read(key); }
   void WriteSetting(const char* key, const std::string& value) override {
     SettingsFile(form_.AppDir()).Write(key, value);
+    // The option takes effect with the write, as the send option does.
+    if (std::string_view(key) == "banner") form_.Banner().Enable(value == "1");
   }
-  bool OpenSimLink() override {
-    simlink::SimLinkCode code{};
-    return simlink::SimLinkOpen(0, code);
-  }
-  void CloseSimLink() override { simlink::SimLinkClose(); }
+  bool OpenSimLink() override { return form_.SimLink().Connect(); }
+  void CloseSimLink() override { form_.SimLink().Disconnect(); }
   void SetSimConnected(bool connected) override { form_.State().SimConnected = connected; }
   void ShowConnectedCaption(bool connected) override {
     form_.SetText(connected ? TFormMain::kConnectedCaption : TFormMain::kCaption);

@@ -13,7 +13,6 @@
 #include "forms/application.h"
 #include "forms/convert.h"
 #include "forms/errors.h"
-#include "simlink/sim_link.h"
 
 namespace app {
 
@@ -122,6 +121,7 @@ void TFormMain::FormCreate() {
     RestoreVolume(settings.Read("volume"));
     state_.RunPosition = 0;
     ConnectSimulator(settings.Read("send"));
+    banner_.Enable(settings.Read("banner") == "1");
     FillDeviceBox();
 
     if (settings.Read("key1") != "-1") RestoreSelection(CBFolder, settings.Read("checklist"));
@@ -181,21 +181,18 @@ void TFormMain::ReportRefusedHotkeys(const hotkeys::RegistrationResult& result) 
 
 void TFormMain::ReleaseHotkeys() { hotkeys_.ReleaseHotkeys(Handle()); }
 
-// Sending on: open the link. Sending off: only probe whether the simulator is
-// there, which chooses the next-item hold-back. The link reports failures
-// through its result code and never throws, so no error box can come from here.
+// Sending on: open the link (and, from then on, follow the simulator). Sending
+// off: only probe whether the simulator is there, which chooses the next-item
+// hold-back. The link reports failures through its results and never throws,
+// so no error box can come from here.
 void TFormMain::ConnectSimulator(const std::string& send) {
-  simlink::SimLinkCode code{};
   if (send == "1") {
-    if (simlink::SimLinkOpen(0, code)) {
+    if (simLink_.Connect()) {
       state_.SimConnected = true;
       SetText(kConnectedCaption);
     }
   } else if (send == "0") {
-    if (simlink::SimLinkOpen(0, code)) {
-      state_.SimConnected = true;
-      simlink::SimLinkClose();
-    }
+    if (simLink_.Probe()) state_.SimConnected = true;
   }
 }
 
@@ -345,7 +342,7 @@ void TFormMain::ComeToFront() {
 }
 
 void TFormMain::FormClose(Closing how) {
-  simlink::SimLinkClose();
+  simLink_.Disconnect();
   state_.AppClosing = true;
   ReleaseHotkeys();
   HideEveryWindow();

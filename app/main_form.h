@@ -9,12 +9,14 @@
 
 #include "app/main_host.h"
 #include "app/tray.h"
+#include "app/title_banner.h"
 #include "catalogue/checklist_browser.h"
 #include "forms/window.h"
 #include "hotkeys/press_gate.h"
 #include "hotkeys/registration.h"
 #include "run/checklist_run.h"
 #include "run/run_state.h"
+#include "simlink/link_service_win.h"
 
 namespace app {
 
@@ -45,6 +47,10 @@ class TFormMain : public forms::Form {
   std::string SelectedAircraft() const;
   // The title of the running checklist, on the label and as the window's hint.
   void ShowChecklistTitle(const std::string& title);
+  // The link to the simulator: the only way the program reaches it.
+  simlink::SimLinkService& SimLink() { return simLink_; }
+  // The title on screen ("Show titles on screen").
+  TitleBanner& Banner() { return banner_; }
 
   // Components, in declaration order.
   forms::GroupBox GBChecklist;
@@ -121,6 +127,9 @@ class TFormMain : public forms::Form {
   MainRunHost host_{*this};
   run::ChecklistRun run_{state_, host_};
   TrayIcon tray_;
+  MainLinkObserver linkObserver_{*this};
+  simlink::SimLinkService simLink_{linkObserver_};
+  TitleBanner banner_;
   bool closed_ = false;
 };
 

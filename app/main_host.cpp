@@ -3,7 +3,6 @@
 #include "app/main_form.h"
 #include "audio/sound.h"
 #include "forms/application.h"
-#include "simlink/checklist_name.h"
 
 namespace app {
 
@@ -17,11 +16,14 @@ std::string MainRunHost::AppDir() { return form_.AppDir(); }
 
 void MainRunHost::ShowTitle(const std::string& title) {
   if (form_.Alive()) form_.ShowChecklistTitle(title);
+  form_.Banner().Show(title);
 }
 
 int MainRunHost::VolumePosition() { return form_.TBVolume.Alive() ? form_.TBVolume.Position() : 100; }
 
-void MainRunHost::SendChecklistName(const std::string& title) { simlink::SendChecklistName(title); }
+// Hands the title to the link thread: the first item sounds at once, whatever
+// the simulator does.
+void MainRunHost::SendChecklistName(const std::string& title) { form_.SimLink().ChecklistStarting(title); }
 
 run::StreamHandle MainRunHost::SoundStreamCreateFile(const std::string& path) {
   return ::SoundStreamCreateFile(false, path.c_str(), 0, 0, 0);
@@ -40,5 +42,12 @@ std::int64_t MainRunHost::SoundChannelGetPosition(run::StreamHandle stream) {
 std::int64_t MainRunHost::SoundChannelGetLength(run::StreamHandle stream) { return ::SoundChannelGetLength(stream); }
 
 void MainRunHost::SoundStreamFree(run::StreamHandle stream) { ::SoundStreamFree(stream); }
+
+void MainLinkObserver::LinkChanged(bool connected) {
+  form_.State().SimConnected = connected;
+  if (form_.Alive()) form_.SetText(connected ? TFormMain::kConnectedCaption : TFormMain::kCaption);
+}
+
+void MainLinkObserver::PrivilegeRefused() { box_.Show(forms::Application::Title(), kPrivilegeText); }
 
 }  // namespace app

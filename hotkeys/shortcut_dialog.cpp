@@ -30,7 +30,7 @@ void TFShortcut::Build(HWND owner) {
   layout.className = "TFShortcut";
   layout.caption = kCaption;
   layout.clientWidth = 181;
-  layout.clientHeight = 167;
+  layout.clientHeight = 191;
   layout.style = WS_CAPTION | WS_SYSMENU;
   layout.backgroundColor = COLOR_BTNHIGHLIGHT;
   layout.fontFace = "Tahoma";
@@ -42,8 +42,9 @@ void TFShortcut::Build(HWND owner) {
   NextChecklist.Create(*this, *this, {14, 29, 139, 19});
   Label2.Create(*this, *this, {6, 61, 167, 13}, "Set shortcut for next checklist item");
   NextChecklistItem.Create(*this, *this, {14, 77, 139, 19});
-  BtOk.Create(*this, *this, {48, 136, 75, 25}, "Ok");
+  BtOk.Create(*this, *this, {48, 160, 75, 25}, "Ok");
   CBFSUIPC.Create(*this, *this, {16, 112, 137, 17}, "Send Checklistname");
+  CBBanner.Create(*this, *this, {16, 136, 137, 17}, "Show titles on screen");
   // Labels stay on one line, cut at the edge rather than wrapping their last
   // word out of sight, unless their text needs more room than the dialog has.
   for (forms::Label* label : {&Label1, &Label2}) {
@@ -66,6 +67,8 @@ void TFShortcut::FormCreate() {
   const std::string send = host_.ReadSetting("send");
   if (send == "1") CBFSUIPC.SetChecked(true);
   else if (send == "0") CBFSUIPC.SetChecked(false);
+  // Anything but "1", and no value (a file from before the option), is off.
+  CBBanner.SetChecked(host_.ReadSetting("banner") == "1");
 }
 
 void TFShortcut::BtOkClick() {
@@ -95,6 +98,7 @@ void TFShortcut::BtOkClick() {
       host_.SetSimConnected(true);
     }
   }
+  host_.WriteSetting("banner", CBBanner.Checked() ? "1" : "0");
   SetModalResult(IDOK);
 }
 

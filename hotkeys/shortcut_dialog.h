@@ -1,8 +1,9 @@
 #pragma once
-// Win32 only. The "Config" dialog: the two hotkeys and the option that sends
-// each checklist's name to the simulator. It shows what settings.ini holds,
-// and its "Ok" writes key1, key2 and send, in this order, and switches the
-// simulator link on or off at once. Esc and the close box write nothing.
+// Win32 only. The "Config" dialog: the two hotkeys, the option that sends
+// each checklist's name to the simulator and the one that shows it on screen.
+// It shows what settings.ini holds, and its "Ok" writes key1, key2, send and
+// banner, in this order, and switches the simulator link on or off at once.
+// Esc and the close box write nothing.
 // A new dialog is made for each showing. GUI thread only.
 
 #include <string>
@@ -40,7 +41,7 @@ class TFShortcut : public forms::Form {
 
   // Creates the window and its controls hidden, then runs FormCreate.
   void Build(HWND owner);
-  // Fills the controls from key1, key2 and send.
+  // Fills the controls from key1, key2, send and banner.
   void FormCreate();
   // Writes the settings, switches the link, closes the dialog. A failed write
   // ends it early with the standard error box, and the dialog stays open.
@@ -55,6 +56,7 @@ class TFShortcut : public forms::Form {
   forms::HotkeyEdit NextChecklistItem;
   forms::Button BtOk;
   forms::CheckBox CBFSUIPC;
+  forms::CheckBox CBBanner;
 
  private:
   ShortcutDialogHost& host_;

@@ -1,11 +1,14 @@
 #pragma once
 // The title of a started checklist, shown in the simulator as a text message.
-// GUI thread only (it uses the link).
+// FillChecklistName and the character rules are portable and run on any
+// thread; SendChecklistName uses the link, so only the link's thread calls it.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+
+#include "simlink/result_codes.h"
 
 namespace simlink {
 
@@ -22,16 +25,32 @@ inline constexpr std::size_t kMaxChecklistNameLength = 127;
 
 using ChecklistNameBuffer = std::array<char, kChecklistNameBufferSize>;
 
-// Zeroes the buffer and copies the title into it, cut to
-// kMaxChecklistNameLength characters; returns the number of bytes to send (the
-// text and its zero byte).
-std::uint32_t FillChecklistName(std::string_view title, ChecklistNameBuffer& buffer) noexcept;
+// How many bytes the character that starts with this byte takes in a code
+// page: 1, or more for the lead byte of a longer character.
+using CharacterLength = std::size_t (*)(unsigned char first) noexcept;
+std::size_t SingleByteCharacter(unsigned char first) noexcept;
+// UTF-8 as a system code page: a lead byte tells the length of its sequence.
+std::size_t Utf8Character(unsigned char first) noexcept;
 
-// Writes the title at kMessageTextOffset and then kMessageControlShow at
-// kMessageControlOffset, in one batch. Results are not looked at: with the link
+// The longest start of the text of at most limit bytes that ends between two
+// characters. Lead bytes are recognised walking from the first byte, since a
+// trail byte of a double-byte code page may look like a lead byte. A character
+// cut short by the end of the text counts as whole.
+std::size_t CharacterBoundaryCut(std::string_view text, std::size_t limit, CharacterLength length) noexcept;
+
+// Zeroes the buffer and copies the title into it, cut to at most
+// kMaxChecklistNameLength bytes at a character boundary; returns the number of
+// bytes to send (the text and its zero byte).
+std::uint32_t FillChecklistName(std::string_view title, ChecklistNameBuffer& buffer,
+                                CharacterLength length = SingleByteCharacter) noexcept;
+
+// Writes the title, cut at a character boundary of the system's code page, at
+// kMessageTextOffset and then kMessageControlShow at kMessageControlOffset, in
+// one batch. Each call runs whatever the one before returned: with the link
 // closed nothing is sent, and a server that does not answer holds the caller
-// for the link's whole time-out. Never throws; leaves nothing queued.
+// for the link's whole time-out. Returns the code of the batch's send (kNotOpen
+// with the link closed). Never throws; leaves nothing queued.
 // In the Win32 library.
-void SendChecklistName(std::string_view title) noexcept;
+SimLinkCode SendChecklistName(std::string_view title) noexcept;
 
 }  // namespace simlink

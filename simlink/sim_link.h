@@ -7,13 +7,18 @@
 // Files of this folder:
 //   sim_link.h / sim_link_win.cpp      this interface, the process-wide link (Win32)
 //   checklist_name.h / .cpp, _win.cpp  the checklist title shown in the simulator
+//   link_thread.h / .cpp               the link thread: every blocking call off the GUI thread
+//   link_follower.h / .cpp             the GUI thread's view: open, gone, found again, refused
+//   link_service_win.h / .cpp          both over the real link, with a window for reports
 //   batch.h / .cpp                     sending a batch, the opening handshake (portable)
 //   request_queue.h / .cpp             the requests in the area and the client's record of them
 //   wire.h / .cpp                      names, sizes and record layout shared with the server
 //   result_codes.h                     result codes, their texts, simulator numbers
 //   win_owners.h                       owners of the link's Win32 handles
 //
-// Threads: the GUI thread only; the state is process-wide and has no lock.
+// Threads: one thread at a time uses the link (in the program, the link thread
+// of link_thread.h); the state is process-wide and has no lock. Only
+// SimLinkAbandonSends may be called from any thread.
 // Nothing here throws; each operation returns true on success and sets a result
 // code. SimLinkProcess blocks the calling thread without handling its messages
 // until the server answers: up to 10 sends of 2000 ms with 100 ms pauses.
@@ -56,6 +61,19 @@ bool SimLinkWrite(std::uint32_t offset, std::uint32_t size, const void* source, 
 bool SimLinkProcess(SimLinkCode& result) noexcept;
 
 bool SimLinkIsOpen() noexcept;
+// The server window of the open link; 0 while the link is closed.
+std::uintptr_t SimLinkWindow() noexcept;
+// The system's error value from the last try of the last batch that could not
+// be sent (the handshake's batches too); 0 once a batch has been sent.
+// ERROR_ACCESS_DENIED (5) is the system refusing the message to a program of
+// higher privileges.
+std::uint32_t SimLinkLastSendError() noexcept;
+
+// Any thread: for closing the link while another thread may be sending on it.
+// A batch being sent gives up instead of trying again (the try in progress runs
+// to its reply or time-out: nothing cuts a send short), and every later send
+// fails at once, until SimLinkClose. Such batches end with kTimedOut.
+void SimLinkAbandonSends() noexcept;
 // The versions read at the last open; they keep their values when the link
 // closes. After a good open SimLinkSimVersion() is the simulator number.
 std::uint32_t SimLinkServerVersion() noexcept;

@@ -10,31 +10,56 @@ namespace simlink {
 
 namespace {
 
+// Set by SimLinkAbandonSends, cleared by SimLinkClose. Manual-reset, so a
+// pause can wait on it; made once and kept for the whole run.
+HANDLE AbandonEvent() noexcept {
+  static const KernelHandle event(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  return event.Get();
+}
+
+bool Abandoned() noexcept {
+  const HANDLE event = AbandonEvent();
+  return event && WaitForSingleObject(event, 0) == WAIT_OBJECT_0;
+}
+
 class WindowTransport final : public Transport {
  public:
-  WindowTransport(HWND window, UINT message, ATOM atom) : window(window), message(message), atom(atom) {}
+  WindowTransport(HWND window, UINT message, ATOM atom, std::uint32_t& lastSendError)
+      : window(window), message(message), atom(atom), lastSendError(lastSendError) {}
 
   bool Send(std::uint32_t timeoutMs, std::uintptr_t& reply, std::uint32_t& lastError) noexcept override {
+    if (Abandoned()) {
+      lastError = lastSendError = 0;
+      return false;
+    }
     // Cleared first, so that a system whose time-out sets no error is not
     // mistaken for a failed send by an error left from an earlier call.
     SetLastError(0);
     DWORD_PTR answer = 0;
     // SMTO_BLOCK: nothing else runs on this thread while the server works on
-    // the area, so no handler can queue into the batch being carried out.
+    // the area, so nothing can queue into the batch being carried out.
     if (SendMessageTimeoutA(window, message, atom, 0, SMTO_BLOCK, timeoutMs, &answer) != 0) {
       reply = answer;
+      lastSendError = 0;
       return true;
     }
-    lastError = GetLastError();
+    lastError = lastSendError = GetLastError();
     return false;
   }
 
-  void Pause(std::uint32_t ms) noexcept override { Sleep(ms); }
+  // Waits on the abandon event rather than sleeping, so that a close from
+  // another thread is not kept waiting through the pauses.
+  void Pause(std::uint32_t ms) noexcept override {
+    const HANDLE event = AbandonEvent();
+    if (event) WaitForSingleObject(event, ms);
+    else Sleep(ms);
+  }
 
  private:
   HWND window;
   UINT message;
   ATOM atom;
+  std::uint32_t& lastSendError;
 };
 
 class Link {
@@ -77,12 +102,15 @@ class Link {
     if (!area) return Fail(SimLinkCode::kViewNotMapped);
     queue.Attach(static_cast<std::byte*>(area.Get()));
 
-    WindowTransport transport(window, message, atom.Get());
+    WindowTransport transport(window, message, atom.Get(), lastSendError);
     const SimLinkCode code =
         Handshake(queue, transport, requestedSim, foundByFallback, SimLinkClientVersion, versions);
     if (code != SimLinkCode::kOk) return Fail(code);
     return SimLinkCode::kOk;
   }
+
+  HWND Window() const noexcept { return window; }
+  std::uint32_t LastSendError() const noexcept { return lastSendError; }
 
   void Close() noexcept {
     window = nullptr;
@@ -102,7 +130,7 @@ class Link {
   }
 
   SimLinkCode Process() noexcept {
-    WindowTransport transport(window, message, atom.Get());
+    WindowTransport transport(window, message, atom.Get(), lastSendError);
     return ProcessBatch(queue, transport);
   }
 
@@ -119,6 +147,7 @@ class Link {
   MappedView area;
   RequestQueue queue;  // its first free byte is the link's "next"
   Versions versions;
+  std::uint32_t lastSendError = 0;
 };
 
 // Constant-initialised, so it exists before any other code of the program runs;
@@ -136,7 +165,13 @@ bool SimLinkOpen(std::int32_t requestedSim, SimLinkCode& result) noexcept {
   return Report(theLink.Open(requestedSim), result);
 }
 
-void SimLinkClose() noexcept { theLink.Close(); }
+void SimLinkClose() noexcept {
+  // Here and not in the link's own close: the link object outlives the event
+  // at the program's end, and a failed open must not undo an abandon that a
+  // close on its way still counts on.
+  if (const HANDLE event = AbandonEvent()) ResetEvent(event);
+  theLink.Close();
+}
 
 bool SimLinkRead(std::uint32_t offset, std::uint32_t size, void* destination, SimLinkCode& result) noexcept {
   return Report(theLink.Read(offset, size, destination), result);
@@ -149,6 +184,14 @@ bool SimLinkWrite(std::uint32_t offset, std::uint32_t size, const void* source, 
 bool SimLinkProcess(SimLinkCode& result) noexcept { return Report(theLink.Process(), result); }
 
 bool SimLinkIsOpen() noexcept { return theLink.IsOpen(); }
+
+std::uintptr_t SimLinkWindow() noexcept { return reinterpret_cast<std::uintptr_t>(theLink.Window()); }
+
+std::uint32_t SimLinkLastSendError() noexcept { return theLink.LastSendError(); }
+
+void SimLinkAbandonSends() noexcept {
+  if (const HANDLE event = AbandonEvent()) SetEvent(event);
+}
 
 std::uint32_t SimLinkServerVersion() noexcept { return theLink.CurrentVersions().server; }
 

@@ -1,6 +1,6 @@
 #pragma once
 // Move-only owners of the Win32 handles the link holds: the global atom, the
-// file mapping and its mapped view.
+// file mapping and its mapped view, events, and the link service's window.
 
 #include <windows.h>
 
@@ -42,10 +42,15 @@ struct CloseKernelHandle {
 struct UnmapView {
   void operator()(void* view) const noexcept { UnmapViewOfFile(view); }
 };
+struct DestroyOwnWindow {
+  void operator()(HWND window) const noexcept { DestroyWindow(window); }
+};
 
 using GlobalAtom = Owner<ATOM, DeleteGlobalAtom>;
 // For handles whose "none" is null (file mappings, processes, events).
 using KernelHandle = Owner<HANDLE, CloseKernelHandle>;
 using MappedView = Owner<void*, UnmapView>;
+// A window of this thread's own making.
+using WindowHandle = Owner<HWND, DestroyOwnWindow>;
 
 }  // namespace simlink

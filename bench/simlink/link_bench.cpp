@@ -1,10 +1,19 @@
 // Benchmark of the simulator link against the test server (run under Wine or
-// Windows): the round trip of one batch (a checklist title: two writes, one
-// message), to a server in another process and to one on another thread of
-// this process; and, once, how long the calling thread is held when the server
-// never answers (the link's bound is 10 x (2000 + 100) ms).
+// Windows).
 //
-// Usage: simlink_bench.exe [--rounds N] [--no-hang]
+//   1. The round trip of one batch (a checklist title: two writes, one
+//      message) to a server in another process and on another thread.
+//   2. The longest hold of the GUI thread by a checklist start's hand-over of
+//      the title (SimLinkService::ChecklistStarting) with the server
+//      answering, slow (500 ms a batch), hung (never answering after the
+//      handshake) and gone (its window closed after the link opened); beside
+//      it, for comparison, the hold by sending the title on the calling
+//      thread, as the program did before the link thread.
+//   3. The time from a simulator's start to "Connected": from starting the
+//      server's process, and from its window's appearance, to the service's
+//      report of the link it found.
+//
+// Usage: simlink_bench.exe [--rounds N] [--starts N] [--no-hang]
 
 #include <windows.h>
 
@@ -12,10 +21,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "simlink/checklist_name.h"
+#include "simlink/link_service_win.h"
 #include "simlink/sim_link.h"
 #include "tools/simserver/server_window.h"
 
@@ -45,9 +56,12 @@ std::string ServerProgram() {
   return path;
 }
 
+HWND ServerWindow() { return FindWindowA("UIPCMAIN", nullptr); }
+
 class ServerProcess {
  public:
-  explicit ServerProcess(const std::string& options) {
+  // waitForWindow false: returns as soon as the process is started.
+  explicit ServerProcess(const std::string& options, bool waitForWindow = true) {
     char folder[MAX_PATH] = {};
     GetTempPathA(sizeof folder, folder);
     char file[MAX_PATH] = {};
@@ -61,25 +75,54 @@ class ServerProcess {
       CloseHandle(info.hThread);
       process = info.hProcess;
     }
-    for (int i = 0; process && i < 500 && !FindWindowA("UIPCMAIN", nullptr); ++i) Sleep(20);
+    for (int i = 0; waitForWindow && process && i < 500 && !ServerWindow(); ++i) Sleep(20);
   }
-  ~ServerProcess() {
-    if (process) {
-      HWND window = FindWindowA("UIPCMAIN", nullptr);
-      if (window) PostMessageA(window, WM_CLOSE, 0, 0);
-      if (WaitForSingleObject(process, 5000) != WAIT_OBJECT_0) TerminateProcess(process, 99);
-      CloseHandle(process);
-    }
-    DeleteFileA(log.c_str());
-  }
+  ~ServerProcess() { End(); }
   ServerProcess(const ServerProcess&) = delete;
   ServerProcess& operator=(const ServerProcess&) = delete;
-  bool Started() const { return process != nullptr && FindWindowA("UIPCMAIN", nullptr) != nullptr; }
+
+  bool Started() const { return process != nullptr && ServerWindow() != nullptr; }
+  // Closes its window (the simulator quits) and waits for the process to end.
+  void End() {
+    if (!process) return;
+    if (HWND window = ServerWindow()) PostMessageA(window, WM_CLOSE, 0, 0);
+    if (WaitForSingleObject(process, 5000) != WAIT_OBJECT_0) TerminateProcess(process, 99);
+    CloseHandle(process);
+    process = nullptr;
+    for (int i = 0; i < 500 && ServerWindow(); ++i) Sleep(10);
+    DeleteFileA(log.c_str());
+  }
 
  private:
   std::string log;
   HANDLE process = nullptr;
 };
+
+void Pump() {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+}
+
+// Handles messages until the condition holds or ms have passed.
+bool PumpUntil(const std::function<bool()>& condition, double ms) {
+  const double end = NowMs() + ms;
+  while (!condition()) {
+    if (NowMs() > end) return false;
+    Pump();
+    Sleep(1);
+  }
+  return true;
+}
+
+struct Stats {
+  double median = 0, p90 = 0, max = 0;
+};
+
+Stats Of(std::vector<double> samples) {
+  std::sort(samples.begin(), samples.end());
+  auto at = [&](double q) { return samples[static_cast<std::size_t>(q * static_cast<double>(samples.size() - 1))]; };
+  return {at(0.5), at(0.9), samples.back()};
+}
 
 void Report(const char* what, std::vector<double> samples) {
   std::sort(samples.begin(), samples.end());
@@ -117,13 +160,107 @@ bool MeasureRoundTrips(const char* what, int rounds) {
   return true;
 }
 
+class TimedObserver final : public simlink::LinkObserver {
+ public:
+  void LinkChanged(bool connected) override {
+    linked = connected;
+    changedAt = NowMs();
+  }
+  void PrivilegeRefused() override {}
+  bool linked = false;
+  double changedAt = 0;
+};
+
+struct Mode {
+  const char* name;
+  const char* options;  // of the server
+  bool vanish;          // its window closes once the link is open
+  int starts;           // checklist starts measured
+};
+
+// The hold of the GUI thread by each checklist start's hand-over, with 50 ms
+// of message handling between starts (a pilot is slower still).
+void MeasureHandOver(const Mode& mode) {
+  ServerProcess server(mode.options);
+  TimedObserver observer;
+  simlink::SimLinkService service(observer);
+  if (!server.Started() || !service.Connect()) {
+    std::printf("%s: no link\n", mode.name);
+    return;
+  }
+  if (mode.vanish) server.End();
+  std::vector<double> holds;
+  for (int i = 0; i < mode.starts; ++i) {
+    const double start = NowMs();
+    service.ChecklistStarting("Before Takeoff");
+    holds.push_back(NowMs() - start);
+    PumpUntil([] { return false; }, 50);
+  }
+  const Stats stats = Of(holds);
+  std::printf("  %-12s link thread: n=%zu  median %.3f ms  p90 %.3f ms  max %.3f ms%s\n", mode.name, holds.size(),
+              stats.median, stats.p90, stats.max, mode.vanish && !observer.linked ? "  (gone noticed)" : "");
+}
+
+// The same start as before the link thread: the title sent on this thread.
+void MeasureOldSend(const Mode& mode) {
+  ServerProcess server(mode.options);
+  SimLinkCode code = SimLinkCode::kOk;
+  if (!server.Started() || !simlink::SimLinkOpen(0, code)) {
+    std::printf("%s: no link\n", mode.name);
+    return;
+  }
+  if (mode.vanish) server.End();
+  const double start = NowMs();
+  simlink::SendChecklistName("Before Takeoff");
+  std::printf("  %-12s on the GUI thread, as before: %.1f ms\n", mode.name, NowMs() - start);
+  simlink::SimLinkClose();
+}
+
+// From the server's start to the service's "connected", with the program's
+// look-up period.
+void MeasureTimeToConnected(int rounds) {
+  TimedObserver observer;
+  simlink::SimLinkService service(observer);
+  service.Connect();  // sending on, nothing there yet
+  std::vector<double> fromStart, fromWindow;
+  for (int i = 0; i < rounds; ++i) {
+    PumpUntil([] { return false; }, 300.0 * (i % 7));  // starts fall anywhere in the look-up period
+    const double started = NowMs();
+    ServerProcess server("--seconds 120", false);
+    double windowAt = 0;
+    const bool linked = PumpUntil(
+        [&] {
+          if (windowAt == 0 && ServerWindow()) windowAt = NowMs();
+          return observer.linked;
+        },
+        20000);
+    if (!linked) {
+      std::printf("no connection within 20 s\n");
+      return;
+    }
+    fromStart.push_back(observer.changedAt - started);
+    fromWindow.push_back(observer.changedAt - (windowAt ? windowAt : started));
+    server.End();
+    service.ChecklistStarting("Before Takeoff");  // notices the link gone
+  }
+  const Stats start = Of(fromStart);
+  const Stats window = Of(fromWindow);
+  std::printf("%-34s n=%zu  median %.0f ms  p90 %.0f ms  max %.0f ms (look-up every %u ms)\n",
+              "server start to Connected", fromStart.size(), start.median, start.p90, start.max,
+              simlink::kLookUpPeriodMs);
+  std::printf("%-34s n=%zu  median %.0f ms  p90 %.0f ms  max %.0f ms\n", "server window to Connected",
+              fromWindow.size(), window.median, window.p90, window.max);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   int rounds = 1000;
+  int starts = 20;
   bool hang = true;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) rounds = std::max(1, std::atoi(argv[++i]));
+    if (std::strcmp(argv[i], "--starts") == 0 && i + 1 < argc) starts = std::max(1, std::atoi(argv[++i]));
     if (std::strcmp(argv[i], "--no-hang") == 0) hang = false;
   }
 
@@ -141,15 +278,19 @@ int main(int argc, char** argv) {
     simserver::ServerThread server(config);
     if (server.Start()) MeasureRoundTrips("server thread", rounds);
   }
-  if (hang) {
-    ServerProcess server("--seconds 120 --delay 600000 --after 1");
-    SimLinkCode code = SimLinkCode::kOk;
-    if (!server.Started() || !simlink::SimLinkOpen(0, code)) return 1;
-    const double start = NowMs();
-    simlink::SendChecklistName("Before Takeoff");
-    const double held = NowMs() - start;
-    simlink::SimLinkClose();
-    std::printf("%-34s %.0f ms (bound 21000 ms)\n", "held by a server that never answers", held);
+
+  std::printf("hold of the GUI thread by a checklist start's title:\n");
+  std::vector<Mode> modes = {
+      {"answering", "--seconds 300", false, starts},
+      {"slow", "--seconds 300 --delay 500 --after 1", false, starts},
+      {"gone", "--seconds 300", true, starts},
+  };
+  if (hang) modes.push_back({"hung", "--seconds 300 --delay 600000 --after 1", false, starts});
+  for (const Mode& mode : modes) {
+    MeasureHandOver(mode);
+    MeasureOldSend(mode);
   }
+
+  MeasureTimeToConnected(7);
   return 0;
 }

@@ -312,9 +312,13 @@ class SimServer:
         return found
 
     def stop(self):
+        """Ends the server at once, as a simulator that quits or crashes: its window goes."""
         if self.process.poll() is None:
+            # The process alone, not its group: a Wine program that happens to
+            # be the first of the desktop starts the desktop's process, which
+            # inherits its group, and every other program's windows live in it.
             try:
-                os.killpg(self.process.pid, signal.SIGKILL)
+                os.kill(self.process.pid, signal.SIGKILL)
             except ProcessLookupError:
                 pass
             self.process.wait(10)

@@ -21,8 +21,9 @@ LAYOUT = [
     ("msctls_hotkey32", 14, 29, 139, 19, ""),
     ("Static", 6, 61, 167, 13, "Set shortcut for next checklist item"),
     ("msctls_hotkey32", 14, 77, 139, 19, ""),
-    ("Button", 48, 136, 75, 25, "Ok"),
+    ("Button", 48, 160, 75, 25, "Ok"),
     ("Button", 16, 112, 137, 17, "Send Checklistname"),
+    ("Button", 16, 136, 137, 17, "Show titles on screen"),
 ]
 SETTINGS = "[Settings]\nkey1=Shift+F9\nkey2=Shift+F10\nsend=1\ndevice=-1\nchecklist=0\n"
 
@@ -96,14 +97,15 @@ class ConfigDialog(harness.ParlantaTest):
 
         d = self.dialog(p)
         self.assertEqual(d["text"], "Config")
-        self.assertEqual(d["client"], [181, 167])
+        self.assertEqual(d["client"], [181, 191])
         self.assertFalse(d["style"] & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX))
         controls = d["children"]
         assert_layout(self, controls)
         names = {c["hwnd"]: c["text"] or "edit%d" % i for i, c in enumerate(controls)}
-        self.assertEqual([names[h] for h in d["tab"]], ["edit1", "edit3", "Ok", "Send Checklistname"])
-        first, second, ok, send = controls[1], controls[3], controls[4], controls[5]
-        self.assertEqual((first["hotkey"], second["hotkey"], send["checked"]), (0, 0, 0))
+        self.assertEqual([names[h] for h in d["tab"]],
+                         ["edit1", "edit3", "Ok", "Send Checklistname", "Show titles on screen"])
+        first, second, ok, send, banner = controls[1], controls[3], controls[4], controls[5], controls[6]
+        self.assertEqual((first["hotkey"], second["hotkey"], send["checked"], banner["checked"]), (0, 0, 0, 0))
         p.screenshot("config-empty")
 
         click_control(d, first)
@@ -121,7 +123,7 @@ class ConfigDialog(harness.ParlantaTest):
         click_control(d, ok)
         self.dialog_gone(p)
         p.wait_main()
-        self.assertEqual(p.settings_text(), "[Settings]\nkey1=Shift+Ctrl+N\nkey2=Ctrl+Alt+X\nsend=1\n")
+        self.assertEqual(p.settings_text(), "[Settings]\nkey1=Shift+Ctrl+N\nkey2=Ctrl+Alt+X\nsend=1\nbanner=0\n")
         time.sleep(0.5)
         self.assertEqual(p.message_boxes(), [], "asked once, and no simulator is no error")
         self.assertEqual(self.caption(p), "Parlanta 1.2")

@@ -1,15 +1,23 @@
 """The simulator link as start-up, a started checklist and shut-down use it,
-against the project's test server."""
+against the project's test server: a simulator that starts later, quits,
+comes back or hangs."""
 
+import os
 import struct
 import time
 
 import harness
+import sound
 from harness import wait_until
 
 TEXT = 0x3380
 CONTROL = 0x32FA
 CLIENT_VERSION = 0x330A
+CONNECTED = "Parlanta 1.2 - Connected"
+PLAIN = "Parlanta 1.2"
+# A checklist start that waited on the simulator held the program for 1 s
+# (ten failed sends to a window that is gone) up to 21 s (one that hangs).
+PROMPT_MS = 500
 
 
 class SimLink(harness.ParlantaTest):
@@ -25,6 +33,30 @@ class SimLink(harness.ParlantaTest):
         code, out = p.probe.run("atom", "Hotkey3")
         self.assertEqual(code, 0)
         p.probe.post(p.main, harness.WM_HOTKEY, int(out))
+
+    def timed_next_checklist(self, p, title, limit_ms=10000):
+        """Starts the next checklist; returns how long the program took to answer
+        again. It shows the title, hands it on, plays item 0 and then handles
+        messages, so this is how long the start held it before item 0 sounded."""
+        code, atom = p.probe.run("atom", "Hotkey3")
+        self.assertEqual(code, 0)
+        label = [c for c in harness.all_children(p.dump_main()) if c["class"] == "Static"][-1]["hwnd"]
+        code, out = p.probe.run("answer-time", p.main, harness.WM_HOTKEY, int(atom), 0, label, title, limit_ms,
+                                timeout=limit_ms / 1000 + 20)
+        self.assertEqual(code, 0, "no answer within %d ms of starting %s" % (limit_ms, title))
+        return int(out)
+
+    def with_items(self, p):
+        """Item 0 for three phases: a third start does not go back to the first."""
+        p.make_folders("Std/before takeoff")
+        for folder, frequency in (("before start", 500), ("taxi", 700), ("before takeoff", 900)):
+            sound.make_tone(p.path("checklist", "Std", folder, "0.wav"), frequency, seconds=0.3)
+
+    def titles(self, server):
+        return [(o, b) for o, b in server.writes() if o in (TEXT, CONTROL)]
+
+    def caption(self, p):
+        return p.dump_main()["text"]
 
     def test_sending_on_connects_and_shows_each_title(self):
         p = self.setup_program("1")
@@ -76,6 +108,49 @@ class SimLink(harness.ParlantaTest):
         self.assertEqual(p.dump_main()["text"], "Parlanta 1.2")
         self.assertEqual(p.message_boxes(), [])
         p.close()
+
+    def test_the_link_follows_a_simulator_that_starts_quits_and_comes_back(self):
+        p = self.setup_program("1")
+        self.with_items(p)
+        p.start()
+        self.assertEqual(self.caption(p), PLAIN)
+
+        server = self.sim_server(p)
+        wait_until(lambda: self.caption(p) == CONNECTED, 15, 0.1, "the connected caption")
+        self.assertLess(self.timed_next_checklist(p, "Before Engine start"), PROMPT_MS)
+        wait_until(lambda: self.titles(server) == [(TEXT, b"Before Engine start\0"), (CONTROL, b"\x03\x00")],
+                   10, 0.05, "the title at the simulator")
+
+        server.stop()
+        wait_until(lambda: p.probe.find("UIPCMAIN") is None, 10, 0.05, "the simulator's window to go")
+        self.assertLess(self.timed_next_checklist(p, "Taxi checklist"), PROMPT_MS)
+        self.assertEqual(self.caption(p), PLAIN, "noticed by this checklist start at the latest")
+
+        folder = os.path.join(p.folder, "restarted")
+        os.makedirs(folder)
+        again = harness.SimServer(folder)
+        self.addCleanup(again.stop)
+        wait_until(lambda: self.caption(p) == CONNECTED, 15, 0.1, "the connected caption again")
+        self.timed_next_checklist(p, "Before Takeoff")
+        wait_until(lambda: self.titles(again) == [(TEXT, b"Before Takeoff\0"), (CONTROL, b"\x03\x00")],
+                   10, 0.05, "the title at the restarted simulator")
+        p.close()
+
+    def test_a_hung_simulator_never_holds_a_checklist_start(self):
+        p = self.setup_program("1")
+        self.with_items(p)
+        # It answers the opening handshake, then never again.
+        self.sim_server(p, "--delay", "600000", "--after", "1")
+        p.start()
+        self.assertEqual(self.caption(p), CONNECTED)
+        self.assertLess(self.timed_next_checklist(p, "Before Engine start"), PROMPT_MS)
+        self.assertLess(self.timed_next_checklist(p, "Taxi checklist"), PROMPT_MS)
+        self.assertEqual(self.caption(p), CONNECTED, "hung is not gone")
+        started = time.monotonic()
+        p.close()
+        # A send in progress gives up at its try's time-out (2 s) instead of
+        # trying nine times more.
+        self.assertLess(time.monotonic() - started, 15)
 
 
 if __name__ == "__main__":

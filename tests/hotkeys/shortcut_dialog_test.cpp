@@ -1,7 +1,8 @@
 // The Config dialog on a real window under Wine, against a recording host: its
 // layout, what it shows from the settings, what "Ok" writes and in which
-// order, how it switches the simulator link, and that Esc and the close box
-// write nothing. The hotkey edits are the system's own control.
+// order (the banner option last), how it switches the simulator link, and that
+// Esc and the close box write nothing. The hotkey edits are the system's own
+// control.
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -140,7 +141,7 @@ TEST_F(ShortcutDialogTest, LayoutFollowsTheDesign) {
   RECT client{};
   GetClientRect(dialog.Handle(), &client);
   EXPECT_EQ(client.right, 181);
-  EXPECT_EQ(client.bottom, 167);
+  EXPECT_EQ(client.bottom, 191);
   const LONG style = GetWindowLongA(dialog.Handle(), GWL_STYLE);
   EXPECT_TRUE(style & WS_SYSMENU);
   EXPECT_FALSE(style & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
@@ -158,7 +159,8 @@ TEST_F(ShortcutDialogTest, LayoutFollowsTheDesign) {
       {&dialog.Label2, {6, 61, 167, 13}, "Static", "Set shortcut for next checklist item"},
       {&dialog.NextChecklistItem, {14, 77, 139, 19}, HOTKEY_CLASSA, ""},
       {&dialog.CBFSUIPC, {16, 112, 137, 17}, "Button", "Send Checklistname"},
-      {&dialog.BtOk, {48, 136, 75, 25}, "Button", "Ok"},
+      {&dialog.CBBanner, {16, 136, 137, 17}, "Button", "Show titles on screen"},
+      {&dialog.BtOk, {48, 160, 75, 25}, "Button", "Ok"},
   };
   for (const auto& e : expected) {
     SCOPED_TRACE(e.text);
@@ -184,7 +186,7 @@ TEST_F(ShortcutDialogTest, LayoutFollowsTheDesign) {
     EXPECT_EQ(height, -11);
   }
 
-  // Tab order: the two edits, the button, then the check box; labels take no part.
+  // Tab order: the two edits, the button, then the check boxes; labels take no part.
   std::vector<HWND> order;
   HWND first = GetNextDlgTabItem(dialog.Handle(), nullptr, FALSE);
   for (HWND item = first; item && order.size() < 10;) {
@@ -193,7 +195,7 @@ TEST_F(ShortcutDialogTest, LayoutFollowsTheDesign) {
     if (item == first) break;
   }
   const std::vector<HWND> want = {dialog.NextChecklist.Handle(), dialog.NextChecklistItem.Handle(),
-                                  dialog.BtOk.Handle(), dialog.CBFSUIPC.Handle()};
+                                  dialog.BtOk.Handle(), dialog.CBFSUIPC.Handle(), dialog.CBBanner.Handle()};
   EXPECT_EQ(order, want);
 }
 
@@ -258,14 +260,17 @@ TEST_F(ShortcutDialogTest, CreationShowsTheStoredValues) {
     std::map<std::string, std::string> settings;
     ShortCut nextChecklist, nextItem;
     bool ticked;
+    bool banner = false;
   };
   const Case cases[] = {
       {{}, 0, 0, false},
       {{{"key1", "Ctrl+Alt+F1"}}, kCtrlAltF1, 0, false},
-      {{{"key1", "shift+a"}, {"key2", "^N"}, {"send", "1"}}, kShiftBit | 'A', kCtrlBit | 'N', true},
-      {{{"key2", "Shift+Ctrl+Alt+Home"}, {"send", "0"}}, 0, kShiftBit | kCtrlBit | kAltBit | VK_HOME, false},
-      {{{"key1", "no such key"}, {"send", "yes"}}, 0, 0, false},
-      {{{"key1", "Ins"}, {"key2", ""}, {"send", "1 "}}, VK_INSERT, 0, false},
+      {{{"key1", "shift+a"}, {"key2", "^N"}, {"send", "1"}, {"banner", "1"}}, kShiftBit | 'A', kCtrlBit | 'N', true,
+       true},
+      {{{"key2", "Shift+Ctrl+Alt+Home"}, {"send", "0"}, {"banner", "0"}}, 0, kShiftBit | kCtrlBit | kAltBit | VK_HOME,
+       false},
+      {{{"key1", "no such key"}, {"send", "yes"}, {"banner", "yes"}}, 0, 0, false},
+      {{{"key1", "Ins"}, {"key2", ""}, {"send", "1 "}, {"banner", "1 "}}, VK_INSERT, 0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.settings.count("key1") ? c.settings.at("key1") : "no key1");
@@ -274,6 +279,7 @@ TEST_F(ShortcutDialogTest, CreationShowsTheStoredValues) {
     EXPECT_EQ(dialog.NextChecklist.ShortCut(), c.nextChecklist);
     EXPECT_EQ(dialog.NextChecklistItem.ShortCut(), c.nextItem);
     EXPECT_EQ(dialog.CBFSUIPC.Checked(), c.ticked);
+    EXPECT_EQ(dialog.CBBanner.Checked(), c.banner);
     EXPECT_TRUE(host.log.empty()) << "creation writes nothing";
   }
 }
@@ -317,6 +323,8 @@ TEST_F(ShortcutDialogTest, OkWritesBothShortcutsThenSendAndSwitchesTheLink) {
     TFShortcut& dialog = Open();
     dialog.NextChecklist.SetShortCut(kCtrlAltF1);
     dialog.CBFSUIPC.SetChecked(c.ticked);
+    // The banner option alongside, either way.
+    dialog.CBBanner.SetChecked(!c.ticked);
     std::vector<std::string> boxes;
     {
       BoxCloser closer;
@@ -325,6 +333,7 @@ TEST_F(ShortcutDialogTest, OkWritesBothShortcutsThenSendAndSwitchesTheLink) {
     }
     std::vector<std::string> want = {"write key1=Ctrl+Alt+F1", "write key2="};
     want.insert(want.end(), c.after.begin(), c.after.end());
+    want.push_back(c.ticked ? "write banner=0" : "write banner=1");
     EXPECT_EQ(host.log, want);
     EXPECT_EQ(boxes, c.boxes);
     EXPECT_EQ(dialog.ModalResult(), IDOK) << "the dialog closes after every outcome";

@@ -41,6 +41,15 @@
 //   probe resources <hwnd>           what the process of that window holds, one
 //                                    "name value" per line: handles, user and gdi
 //                                    objects, threads, private bytes
+//   probe answer-time <hwnd> <msg> <wparam> <lparam> <text hwnd> <text> <ms>
+//                                    posts the message, then asks the text window
+//                                    for its text until it reads <text>; prints the
+//                                    milliseconds until that answer, or exit code 1
+//                                    after <ms>. The program answers only when its
+//                                    thread handles messages again, so this is how
+//                                    long the message held that thread
+//   probe at <x> <y>                 the window a click at that screen point would
+//                                    reach (WindowFromPoint): handle and class
 //
 // Output of dump: {"hwnd":..,"class":..,"text":..,"id":..,"style":..,"exstyle":..,
 // "visible":..,"enabled":..,"rect":[l,t,w,h] (relative to the parent's client area,
@@ -607,6 +616,33 @@ int main(int argc, char** argv) {
     SelectObject(dc, old);
     DeleteDC(dc);
     DeleteObject(font);
+    return 0;
+  }
+  if (command == "answer-time" && argc >= 9) {
+    const DWORD limit = static_cast<DWORD>(Number(argv[8]));
+    const DWORD start = GetTickCount();
+    if (!PostMessageA(HwndArg(argv[2]), static_cast<UINT>(Number(argv[3])), Number(argv[4]),
+                      static_cast<LPARAM>(Number(argv[5]))))
+      return 1;
+    HWND textWindow = HwndArg(argv[6]);
+    for (;;) {
+      const DWORD waited = GetTickCount() - start;
+      if (waited >= limit) return 1;
+      char text[4096] = {};
+      DWORD_PTR ignored = 0;
+      if (SendMessageTimeoutA(textWindow, WM_GETTEXT, sizeof(text), reinterpret_cast<LPARAM>(text), SMTO_NORMAL,
+                              limit - waited, &ignored) &&
+          std::string(text) == argv[7]) {
+        printf("%lu\n", static_cast<unsigned long>(GetTickCount() - start));
+        return 0;
+      }
+      Sleep(1);
+    }
+  }
+  if (command == "at" && argc >= 4) {
+    const POINT point{atoi(argv[2]), atoi(argv[3])};
+    HWND h = WindowFromPoint(point);
+    printf("%s\t%s\n", Handle(h).c_str(), h ? ClassOf(h).c_str() : "");
     return 0;
   }
   if (command == "atom" && argc >= 3) {

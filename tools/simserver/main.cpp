@@ -26,6 +26,12 @@
 // Numbers are decimal or 0x-prefixed hexadecimal. Writes at 0x3304..0x330B are
 // logged but never change the version answers.
 //
+// Simulators the tests play: a slow one (--delay 500), one that hangs once the
+// link is open (--delay 600000 --after 1), one that quits (close its window, or
+// end the process: the window goes with it). A simulator that runs with higher
+// privileges cannot be played here: the refusal is the system's (user interface
+// privilege isolation), which Wine does not have.
+//
 // It stops when its time is up or when its window gets WM_CLOSE (for instance
 // PostMessage(FindWindow("UIPCMAIN", NULL), WM_CLOSE, 0, 0)); exit code 0, or 2
 // for bad options, 1 if the window could not be made.
