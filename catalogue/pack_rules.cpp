@@ -63,19 +63,16 @@ std::string WhyItCannotPlay(SoundCheck check) {
   return {};
 }
 
+std::string Lowered(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+  return text;
+}
+
+// By name ignoring case, then by the exact name (a file system may keep both).
 bool NameOrder(const FolderEntry* a, const FolderEntry* b) {
-  const std::string& x = a->name;
-  const std::string& y = b->name;
-  const auto lower = [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; };
-  const bool less = std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(), [&](char p, char q) {
-    return lower(static_cast<unsigned char>(p)) < lower(static_cast<unsigned char>(q));
-  });
-  if (less) return true;
-  if (std::lexicographical_compare(y.begin(), y.end(), x.begin(), x.end(), [&](char p, char q) {
-        return lower(static_cast<unsigned char>(p)) < lower(static_cast<unsigned char>(q));
-      }))
-    return false;
-  return x < y;
+  const std::string x = Lowered(a->name), y = Lowered(b->name);
+  return x != y ? x < y : a->name < b->name;
 }
 
 // Every file the listing holds for one item number.
