@@ -28,8 +28,9 @@ class PackCheck {
     std::string folderName;  // the folder as the pack names it, for the texts
     bool ownsOtherFiles = true;
   };
-  // What the check asks of the disk. Neither may throw; a folder or a file
-  // that vanished under the check is simply reported as missing or unreadable.
+  // What the check asks of the disk. A folder or a file that vanished under
+  // the check is reported as missing or unreadable; an exception (out of
+  // memory) ends the check, and what it has not reported stays unmarked.
   struct Disk {
     std::function<FolderListing(const std::string& folder)> list;
     std::function<SoundCheck(const std::string& path)> probe;
