@@ -23,12 +23,15 @@
 //                                    owner gets WM_HSCROLL)
 //   probe type <combo> <text>        puts text into a combo box's edit field as
 //                                    typing does (the owner gets CBN_EDITCHANGE)
+//   probe tips                       every visible tooltip window: its text and
+//                                    place, as a JSON list
 //
 // Output of dump: {"hwnd":..,"class":..,"text":..,"id":..,"style":..,"exstyle":..,
 // "visible":..,"enabled":..,"rect":[l,t,w,h] (relative to the parent's client area,
 // or the screen for the top window),"client":[w,h],"font":{"face":..,"height":..,"weight":..},
 // kind-specific fields ("items","selected" for combo boxes; "position","min","max" for
-// track bars; "checked"; "nodes" for tree views; "tools" for tooltips), "tab":[hwnds in
+// track bars; "checked"; "nodes" for tree views, each with "mark", its state image;
+// "tools" for tooltips), "tab":[hwnds in
 // tab order] on the top window, "tooltips":[...] and "children":[...]}.
 
 #include <windows.h>
@@ -135,7 +138,7 @@ std::string TreeNodes(HWND tree, HTREEITEM parent, const RemoteBuffer& remote) {
     TVITEMA tv{};
     tv.mask = TVIF_TEXT | TVIF_STATE | TVIF_HANDLE | TVIF_CHILDREN;
     tv.hItem = item;
-    tv.stateMask = TVIS_EXPANDED | TVIS_SELECTED;
+    tv.stateMask = TVIS_EXPANDED | TVIS_SELECTED | TVIS_STATEIMAGEMASK;
     tv.pszText = remote.at(sizeof(TVITEMA));
     tv.cchTextMax = 1024;
     std::string text;
@@ -148,6 +151,7 @@ std::string TreeNodes(HWND tree, HTREEITEM parent, const RemoteBuffer& remote) {
     first = false;
     out += "{\"text\":" + Json(text) + ",\"expanded\":" + ((tv.state & TVIS_EXPANDED) ? "true" : "false") +
            ",\"selected\":" + ((tv.state & TVIS_SELECTED) ? "true" : "false") +
+           ",\"mark\":" + std::to_string((tv.state & TVIS_STATEIMAGEMASK) >> 12) +
            ",\"children\":" + TreeNodes(tree, item, remote) + "}";
     item = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)));
   }
@@ -287,6 +291,18 @@ BOOL CALLBACK FindOwnedTooltips(HWND h, LPARAM param) {
   return TRUE;
 }
 
+BOOL CALLBACK ListShownTips(HWND h, LPARAM param) {
+  if (_stricmp(ClassOf(h).c_str(), TOOLTIPS_CLASSA) != 0 || !IsWindowVisible(h)) return TRUE;
+  auto* out = reinterpret_cast<std::string*>(param);
+  RECT r{};
+  GetWindowRect(h, &r);
+  // A tooltip answers WM_GETTEXT with the text it shows.
+  *out += std::string(out->size() > 1 ? "," : "") + "{\"hwnd\":" + Handle(h) + ",\"text\":" + Json(TextOf(h)) +
+          ",\"rect\":[" + std::to_string(r.left) + "," + std::to_string(r.top) + "," +
+          std::to_string(r.right - r.left) + "," + std::to_string(r.bottom - r.top) + "]}";
+  return TRUE;
+}
+
 BOOL CALLBACK ListTop(HWND h, LPARAM) {
   printf("%s\t%s\t%s\t%d\t%s\n", Handle(h).c_str(), ClassOf(h).c_str(), TextOf(h).c_str(), IsWindowVisible(h) ? 1 : 0,
          Handle(GetWindow(h, GW_OWNER)).c_str());
@@ -326,6 +342,13 @@ int main(int argc, char** argv) {
   const std::string command = argv[1];
   if (command == "windows") {
     EnumWindows(&ListTop, 0);
+    return 0;
+  }
+  if (command == "tips") {
+    std::string out = "[";
+    EnumWindows(&ListShownTips, reinterpret_cast<LPARAM>(&out));
+    out += "]\n";
+    fwrite(out.data(), 1, out.size(), stdout);
     return 0;
   }
   if ((command == "dump" || command == "find") && argc >= 3) {
