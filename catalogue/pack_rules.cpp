@@ -57,7 +57,7 @@ std::string WhyItCannotPlay(SoundCheck check) {
     case SoundCheck::CannotRead: return "the file cannot be read.";
     case SoundCheck::Empty: return "the file is empty.";
     case SoundCheck::NotSound: return "not a sound file this program plays.";
-    case SoundCheck::Damaged: return "its sound data is damaged.";
+    case SoundCheck::Damaged: return "its sound does not decode.";
     case SoundCheck::Plays: break;
   }
   return {};
@@ -176,7 +176,7 @@ std::vector<std::string> AircraftProblems(const std::vector<ChecklistSummary>& c
 }
 
 std::string JoinForTip(const std::vector<std::string>& lines, std::size_t maxChars) {
-  constexpr std::string_view kBreak = "\r\n";
+  constexpr std::string_view kBreak = "\n";
   std::string all;
   for (const std::string& line : lines) all += (all.empty() ? "" : std::string(kBreak)) + line;
   if (all.size() <= maxChars) return all;

@@ -85,7 +85,7 @@ TEST(CheckChecklist, FindsEachKindOfProblemAndTellsIt) {
        {{"1.mp3", SoundCheck::NotSound}, {"2.wav", SoundCheck::Damaged}, {"3.ogg", SoundCheck::CannotRead}},
        Verdict::Faulty,
        {"1.mp3 cannot be played: not a sound file this program plays.",
-        "2.wav cannot be played: its sound data is damaged.", "3.ogg cannot be played: the file cannot be read.",
+        "2.wav cannot be played: its sound does not decode.", "3.ogg cannot be played: the file cannot be read.",
         "4.wav cannot be played: the file is empty."}},
       {"only the file that wins is played", Listing({"0.ogg", "0.wav"}), {{"0.ogg", SoundCheck::NotSound}},
        Verdict::Faulty, {"\"0.ogg\" never plays: 0.wav plays instead."}},
@@ -144,10 +144,10 @@ TEST(JoinForTip, JoinsLinesAndCountsWhatDoesNotFit) {
   } cases[] = {
       {{}, 100, ""},
       {{"one"}, 100, "one"},
-      {{"one", "two", "three"}, 100, "one\r\ntwo\r\nthree"},
-      {{"one", "two", "three"}, 15, "one\r\ntwo\r\nthree"},        // exactly full
-      {{"aaaaaaaa", "bbbbbbbb", "cccccccc", "dddddddd"}, 30, "aaaaaaaa\r\n... and 3 more."},
-      {{"aaaaaaaa", "bbbbbbbb", "cccccccc", "dddddddd"}, 36, "aaaaaaaa\r\nbbbbbbbb\r\n... and 2 more."},
+      {{"one", "two", "three"}, 100, "one\ntwo\nthree"},
+      {{"one", "two", "three"}, 13, "one\ntwo\nthree"},  // exactly full
+      {{"aaaaaaaa", "bbbbbbbb", "cccccccc", "dddddddd"}, 30, "aaaaaaaa\n... and 3 more."},
+      {{"aaaaaaaa", "bbbbbbbb", "cccccccc", "dddddddd"}, 34, "aaaaaaaa\nbbbbbbbb\n... and 2 more."},
       {{"a long first line", "b"}, 10, "a long ..."},  // no room even for the count
   };
   for (const Case& c : cases) {
