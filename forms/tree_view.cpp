@@ -47,7 +47,10 @@ TreeView::Item TreeView::Add(Item parent, const std::string& text, LPARAM data) 
   insert.item.mask = TVIF_TEXT | TVIF_PARAM;
   insert.item.pszText = const_cast<char*>(text.c_str());
   insert.item.lParam = data;
-  return reinterpret_cast<Item>(SendMessageA(Handle(), TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&insert)));
+  // Straight to the control's own procedure, as a combo box's entries go in:
+  // nothing layered above it (our dispatch, the tip's relay) has business with
+  // a new node, and under Wine each layer costs a round trip per node.
+  return reinterpret_cast<Item>(DefaultHandling(TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&insert)));
 }
 
 TreeView::Item TreeView::Selected() const {
