@@ -1,7 +1,10 @@
 #pragma once
 // Whether a file is a sound this library plays: the file is opened through the
 // library's own decoder factory, as a stream would open it, and its first block
-// is decoded. No device is needed and nothing sounds.
+// is decoded. No device is needed and nothing sounds. MP3 frames are read as a
+// stream reads them, but the platform's codec (mp3Backend) is only asked once
+// per stream layout (MPEG version, rate, channels) whether it plays it: opening
+// the system's codec costs some 8 ms under Wine, minutes for a big pack.
 //
 // Threads: callable from any thread, also while the GUI thread uses the public
 // operations of sound.h; each call has a decoder of its own. The MP3 codec
