@@ -1,12 +1,12 @@
 #pragma once
-// The pack check: looks at every checklist of the tree on a thread of its own
+// The pack check: looks at every checklist of the tree on threads of its own
 // and hands over each checklist's report as soon as it is known, so the
 // browser can mark its nodes while the check goes on. Portable; the browser
 // runs it on the real file system and sound library, the tests on fakes.
 //
 // Threads: construct, TakeReports and destroy on one thread (the GUI thread).
-// The disk's two functions run on the check's thread, and so does
-// reportsWaiting, which must only pass the word on (post a message).
+// The disk's two functions run on the check's threads, several at once, and so
+// does reportsWaiting, which must only pass the word on (post a message).
 
 #include <atomic>
 #include <cstddef>
@@ -40,15 +40,18 @@ class PackCheck {
     ChecklistReport report;
   };
 
-  // Starts at once, with the checklists in the order given. reportsWaiting is
-  // called once whenever reports wait that the last TakeReports did not take.
-  PackCheck(std::vector<Checklist> checklists, Disk disk, std::function<void()> reportsWaiting);
-  // RequestStop, then waits for the thread.
+  // Starts at once, `threads` checklists at a time, taken in the order given.
+  // reportsWaiting is called once whenever reports wait that the last
+  // TakeReports did not take.
+  PackCheck(std::vector<Checklist> checklists, Disk disk, std::function<void()> reportsWaiting,
+            unsigned threads = 1);
+  // RequestStop, then waits for the threads.
   ~PackCheck();
   PackCheck(const PackCheck&) = delete;
   PackCheck& operator=(const PackCheck&) = delete;
 
-  // The reports that came in since the last call, in the order they came.
+  // The reports that came in since the last call, in the order they came
+  // (with several threads, not quite the checklists' order).
   std::vector<Report> TakeReports();
   // True once every checklist has been looked at (or the check has given up).
   bool Finished() const { return finished_.load(); }
@@ -58,6 +61,7 @@ class PackCheck {
 
  private:
   void Run() noexcept;
+  Report Check(std::size_t index);
   void Deliver(Report report);
 
   const std::vector<Checklist> checklists_;
@@ -65,10 +69,12 @@ class PackCheck {
   const std::function<void()> reportsWaiting_;
   std::atomic<bool> stop_{false};
   std::atomic<bool> finished_{false};
+  std::atomic<std::size_t> next_{0};  // the next checklist a thread takes
+  std::atomic<unsigned> running_{0};
   std::mutex mutex_;
   std::vector<Report> waiting_;  // guarded by mutex_
   bool told_ = false;            // guarded by mutex_: reportsWaiting called since the last take
-  std::thread thread_;           // last: starts once everything above is ready
+  std::vector<std::thread> threads_;  // last: they start once everything above is ready
 };
 
 }  // namespace catalogue

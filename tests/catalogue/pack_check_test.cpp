@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -61,50 +62,60 @@ bool WaitUntil(const std::function<bool()>& condition) {
   return true;
 }
 
-TEST(PackCheck, ReportsEveryChecklistInOrderWithTheRulesVerdict) {
-  const std::map<std::string, FolderListing> disk = {
-      {"C:\\p\\A\\taxi", Files({"0.ogg", "1.ogg"})},
-      {"C:\\p\\A\\cruise", Files({"0.ogg", "2.wav"})},
-      {"C:\\p\\B", Files({"checklists.txt", "0.mp3"})},
-  };
-  std::mutex probedMutex;
-  std::vector<std::string> probed;
-  PackCheck::Disk fake{[&](const std::string& folder) {
-                         const auto found = disk.find(folder);
-                         return found == disk.end() ? FolderListing{} : found->second;
-                       },
-                       [&](const std::string& path) {
-                         std::lock_guard lock(probedMutex);
-                         probed.push_back(path);
-                         return path == "C:\\p\\A\\taxi\\1.ogg" ? SoundCheck::NotSound : SoundCheck::Plays;
-                       }};
-  Bell bell;
-  PackCheck check({{"C:\\p\\A\\taxi", "taxi"}, {"C:\\p\\A\\gone", "gone"}, {"C:\\p\\A\\cruise", "cruise"},
-                   {"C:\\p\\B", "", false}},
-                  fake, bell.Ring());
-  std::vector<PackCheck::Report> reports;
-  ASSERT_TRUE(WaitUntil([&] {
-    auto more = check.TakeReports();
-    reports.insert(reports.end(), more.begin(), more.end());
-    return reports.size() >= 4;
-  }));
-  EXPECT_TRUE(WaitUntil([&] { return check.Finished(); }));
-  EXPECT_TRUE(check.TakeReports().empty());
-  ASSERT_EQ(reports.size(), 4u);
-  const std::vector<std::pair<std::size_t, ChecklistReport>> want = {
-      {0, {Verdict::Faulty, {"1.ogg cannot be played: not a sound file this program plays."}}},
-      {1, {Verdict::Silent, {"The folder \"gone\" is missing: the checklist plays nothing."}}},
-      {2, {Verdict::Faulty, {"Item 1 is missing: item 0 plays again."}}},
-      {3, {Verdict::Plays, {}}},
-  };
-  for (std::size_t i = 0; i < want.size(); ++i) {
-    EXPECT_EQ(reports[i].checklist, want[i].first);
-    EXPECT_EQ(reports[i].report, want[i].second) << i;
+// One thread takes the checklists in order; several take them as they come.
+TEST(PackCheck, ReportsEveryChecklistOnceWithTheRulesVerdict) {
+  for (const unsigned threads : {1u, 3u}) {
+    SCOPED_TRACE(threads);
+    const std::map<std::string, FolderListing> disk = {
+        {"C:\\p\\A\\taxi", Files({"0.ogg", "1.ogg"})},
+        {"C:\\p\\A\\cruise", Files({"0.ogg", "2.wav"})},
+        {"C:\\p\\B", Files({"checklists.txt", "0.mp3"})},
+    };
+    std::mutex probedMutex;
+    std::vector<std::string> probed;
+    PackCheck::Disk fake{[&](const std::string& folder) {
+                           const auto found = disk.find(folder);
+                           return found == disk.end() ? FolderListing{} : found->second;
+                         },
+                         [&](const std::string& path) {
+                           std::lock_guard lock(probedMutex);
+                           probed.push_back(path);
+                           return path == "C:\\p\\A\\taxi\\1.ogg" ? SoundCheck::NotSound : SoundCheck::Plays;
+                         }};
+    Bell bell;
+    PackCheck check({{"C:\\p\\A\\taxi", "taxi"},
+                     {"C:\\p\\A\\gone", "gone"},
+                     {"C:\\p\\A\\cruise", "cruise"},
+                     {"C:\\p\\B", "", false}},
+                    fake, bell.Ring(), threads);
+    std::vector<PackCheck::Report> reports;
+    ASSERT_TRUE(WaitUntil([&] {
+      auto more = check.TakeReports();
+      reports.insert(reports.end(), more.begin(), more.end());
+      return reports.size() >= 4;
+    }));
+    EXPECT_TRUE(WaitUntil([&] { return check.Finished(); }));
+    EXPECT_TRUE(check.TakeReports().empty());
+    ASSERT_EQ(reports.size(), 4u);
+    if (threads == 1) {
+      for (std::size_t i = 0; i < reports.size(); ++i) EXPECT_EQ(reports[i].checklist, i) << "in the order given";
+    }
+    std::sort(reports.begin(), reports.end(), [](const auto& a, const auto& b) { return a.checklist < b.checklist; });
+    const std::vector<std::pair<std::size_t, ChecklistReport>> want = {
+        {0, {Verdict::Faulty, {"1.ogg cannot be played: not a sound file this program plays."}}},
+        {1, {Verdict::Silent, {"The folder \"gone\" is missing: the checklist plays nothing."}}},
+        {2, {Verdict::Faulty, {"Item 1 is missing: item 0 plays again."}}},
+        {3, {Verdict::Plays, {}}},
+    };
+    for (std::size_t i = 0; i < want.size(); ++i) {
+      EXPECT_EQ(reports[i].checklist, want[i].first);
+      EXPECT_EQ(reports[i].report, want[i].second) << i;
+    }
+    std::lock_guard lock(probedMutex);
+    std::sort(probed.begin(), probed.end());
+    EXPECT_EQ(probed, (std::vector<std::string>{"C:\\p\\A\\cruise\\0.ogg", "C:\\p\\A\\cruise\\2.wav",
+                                                "C:\\p\\A\\taxi\\0.ogg", "C:\\p\\A\\taxi\\1.ogg", "C:\\p\\B\\0.mp3"}));
   }
-  std::lock_guard lock(probedMutex);
-  EXPECT_EQ(probed, (std::vector<std::string>{"C:\\p\\A\\taxi\\0.ogg", "C:\\p\\A\\taxi\\1.ogg",
-                                              "C:\\p\\A\\cruise\\0.ogg", "C:\\p\\A\\cruise\\2.wav",
-                                              "C:\\p\\B\\0.mp3"}));
 }
 
 // Reports that wait are announced once: a thousand results make one message,
@@ -112,9 +123,10 @@ TEST(PackCheck, ReportsEveryChecklistInOrderWithTheRulesVerdict) {
 TEST(PackCheck, PassesTheWordOnOncePerBatch) {
   std::vector<PackCheck::Checklist> checklists(50, {"C:\\f", "f"});
   Bell bell;
-  PackCheck check(checklists, {[](const std::string&) { return Files({"0.ogg"}); },
-                               [](const std::string&) { return SoundCheck::Plays; }},
-                  bell.Ring());
+  PackCheck check(
+      checklists,
+      {[](const std::string&) { return Files({"0.ogg"}); }, [](const std::string&) { return SoundCheck::Plays; }},
+      bell.Ring(), 3);
   ASSERT_TRUE(WaitUntil([&] { return check.Finished(); }));
   EXPECT_EQ(bell.Rings(), 1);
   EXPECT_EQ(check.TakeReports().size(), 50u);
@@ -128,19 +140,21 @@ TEST(PackCheck, AStopOpensNothingMoreAndReportsNothingMore) {
   bool released = false;
   std::vector<PackCheck::Checklist> checklists(3, {"C:\\f", "f"});
   Bell bell;
-  auto check = std::make_unique<PackCheck>(
-      checklists,
-      PackCheck::Disk{[](const std::string&) { return Files({"0.ogg", "1.ogg", "2.ogg", "3.ogg"}); },
-                      [&](const std::string&) {
-                        std::unique_lock lock(mutex);
-                        // The sixth file (the second checklist's second) holds the check.
-                        if (++probes == 6) {
-                          changed.notify_all();
-                          changed.wait(lock, [&] { return released; });
-                        }
-                        return SoundCheck::Plays;
-                      }},
-      bell.Ring());
+  auto check = std::make_unique<PackCheck>(checklists,
+                                           PackCheck::Disk{[](const std::string&) {
+                                                             return Files({"0.ogg", "1.ogg", "2.ogg", "3.ogg"});
+                                                           },
+                                                           [&](const std::string&) {
+                                                             std::unique_lock lock(mutex);
+                                                             // The sixth file (the second checklist's second) holds the
+                                                             // check.
+                                                             if (++probes == 6) {
+                                                               changed.notify_all();
+                                                               changed.wait(lock, [&] { return released; });
+                                                             }
+                                                             return SoundCheck::Plays;
+                                                           }},
+                                           bell.Ring());
   {
     std::unique_lock lock(mutex);
     ASSERT_TRUE(changed.wait_for(lock, 20s, [&] { return probes == 6; }));
