@@ -15,6 +15,18 @@ namespace {
 
 // Below what any tooltip takes, and more than a dozen problems.
 constexpr std::size_t kTipChars = 1000;
+// Two files at a time: twice as fast as one under Wine (opening an Ogg or an
+// MP3 stream is work for the processor), and no more, since the machine is
+// flying a simulator meanwhile.
+constexpr unsigned kCheckThreads = 2;
+
+FolderListing ListFolderInTheBackground(const std::string& folder) {
+  // Below the program's own threads and the simulator's: the check is never in
+  // a hurry. Once per thread of the check.
+  static thread_local const bool lowered = SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL) != 0;
+  (void)lowered;
+  return ListFolder(folder);
+}
 
 int MarkOf(Verdict verdict) {
   switch (verdict) {
@@ -107,10 +119,12 @@ void TFChecklists::FillChecklistTree(const std::vector<std::string>& aircraft, c
 void TFChecklists::StartPackCheck() {
   if (checkStarted_ || !Alive()) return;
   checkStarted_ = true;
-  PackCheck::Disk disk{&ListFolder, probe_ ? probe_ : [](const std::string&) { return SoundCheck::Plays; }};
+  PackCheck::Disk disk{&ListFolderInTheBackground,
+                       probe_ ? probe_ : [](const std::string&) { return SoundCheck::Plays; }};
   const HWND window = Handle();
-  check_ = std::make_unique<PackCheck>(std::move(toCheck_), std::move(disk),
-                                       [window] { PostMessageA(window, forms::kPackCheckReportsMessage, 0, 0); });
+  check_ = std::make_unique<PackCheck>(
+      std::move(toCheck_), std::move(disk),
+      [window] { PostMessageA(window, forms::kPackCheckReportsMessage, 0, 0); }, kCheckThreads);
 }
 
 void TFChecklists::StartPackCheckSoon() {
@@ -124,7 +138,8 @@ void TFChecklists::TakePackCheckReports() {
   std::set<std::size_t> touched;
   for (PackCheck::Report& report : check_->TakeReports()) {
     CheckedChecklist& checklist = checklists_[report.checklist];
-    TreeView1.SetMark(checklist.node, MarkOf(report.report.verdict));
+    // Most checklists play: their nodes stay as they are.
+    if (const int mark = MarkOf(report.report.verdict); mark != 0) TreeView1.SetMark(checklist.node, mark);
     checklist.report = std::move(report.report);
     touched.insert(checklist.aircraft);
     ++reportsIn_;
@@ -132,7 +147,7 @@ void TFChecklists::TakePackCheckReports() {
   for (const std::size_t index : touched) {
     Verdict worst = Verdict::Plays;
     for (const ChecklistSummary& summary : Summaries(aircraft_[index])) worst = std::max(worst, summary.verdict);
-    TreeView1.SetMark(aircraft_[index].node, MarkOf(worst));
+    if (TreeView1.Mark(aircraft_[index].node) != MarkOf(worst)) TreeView1.SetMark(aircraft_[index].node, MarkOf(worst));
   }
 }
 

@@ -98,6 +98,7 @@ LPARAM TreeView::Data(Item item) const {
   return SendMessageA(Handle(), TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&query)) ? query.lParam : 0;
 }
 
+// Marks, like new nodes, go straight to the control's own procedure.
 void TreeView::SetMarkIcons(const std::vector<HICON>& icons) {
   const int width = GetSystemMetrics(SM_CXSMICON), height = GetSystemMetrics(SM_CYSMICON);
   ImageListHandle list(ImageList_Create(width, height, ILC_COLOR32 | ILC_MASK, static_cast<int>(icons.size()) + 1, 0));
@@ -115,12 +116,12 @@ void TreeView::SetMark(Item item, int mark) {
   change.hItem = item;
   change.stateMask = TVIS_STATEIMAGEMASK;
   change.state = INDEXTOSTATEIMAGEMASK(mark);
-  SendMessageA(Handle(), TVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&change));
+  DefaultHandling(TVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&change));
 }
 
 int TreeView::Mark(Item item) const {
-  const auto state = static_cast<UINT>(
-      SendMessageA(Handle(), TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(item), TVIS_STATEIMAGEMASK));
+  const auto state =
+      static_cast<UINT>(DefaultHandling(TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(item), TVIS_STATEIMAGEMASK));
   return static_cast<int>((state & TVIS_STATEIMAGEMASK) >> 12);
 }
 

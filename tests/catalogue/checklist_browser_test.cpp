@@ -12,6 +12,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -418,8 +419,12 @@ TEST_F(ChecklistBrowserTest, PackCheckOutlivesItsPackAndStopsWithTheBrowser) {
       for (int i = 0; i < 3; ++i) File(folder + "\\" + std::to_string(i) + ".wav", "sound");
     }
   }
+  // The first file the check opens takes the pack away; the check's other
+  // thread, which waits to open its own, goes on without it.
   std::atomic<int> probes{0};
+  std::mutex deleting;
   probe_ = [&](const std::string&) {
+    std::lock_guard lock(deleting);
     if (++probes == 1) RemoveAll(appDir_ + "checklist\\");
     return SoundCheck::Plays;
   };
