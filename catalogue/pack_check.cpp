@@ -31,12 +31,15 @@ std::vector<PackCheck::Report> PackCheck::TakeReports() {
 }
 
 void PackCheck::Deliver(Report report) {
-  std::lock_guard lock(mutex_);
-  waiting_.push_back(std::move(report));
-  if (!told_) {
-    told_ = true;
-    reportsWaiting_();
+  bool tell = false;
+  {
+    std::lock_guard lock(mutex_);
+    waiting_.push_back(std::move(report));
+    tell = !std::exchange(told_, true);
   }
+  // Outside the lock: posting waits on the system (under Wine, on the
+  // wineserver), and the GUI thread must never wait on that to take reports.
+  if (tell) reportsWaiting_();
 }
 
 PackCheck::Report PackCheck::Check(std::size_t index) {

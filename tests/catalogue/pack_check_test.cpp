@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -131,6 +132,36 @@ TEST(PackCheck, PassesTheWordOnOncePerBatch) {
   EXPECT_EQ(bell.Rings(), 1);
   EXPECT_EQ(check.TakeReports().size(), 50u);
   EXPECT_EQ(bell.Rings(), 1);
+}
+
+// Passing the word on may wait on the system (PostMessage under a busy
+// wineserver): the GUI thread must be able to take reports meanwhile.
+TEST(PackCheck, ReportsCanBeTakenWhileTheWordIsOnItsWay) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool ringing = false, released = false;
+  PackCheck check({{"C:\\f", "f"}},
+                  {[](const std::string&) { return Files({"0.ogg"}); },
+                   [](const std::string&) { return SoundCheck::Plays; }},
+                  [&] {
+                    std::unique_lock lock(mutex);
+                    ringing = true;
+                    changed.notify_all();
+                    changed.wait(lock, [&] { return released; });
+                  });
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, 20s, [&] { return ringing; }));
+  }
+  auto taken = std::async(std::launch::async, [&] { return check.TakeReports().size(); });
+  const bool tookThem = taken.wait_for(10s) == std::future_status::ready;
+  {
+    std::lock_guard lock(mutex);
+    released = true;
+  }
+  changed.notify_all();
+  EXPECT_TRUE(tookThem) << "TakeReports waited for the word to be passed on";
+  EXPECT_EQ(taken.get(), 1u);
 }
 
 TEST(PackCheck, AStopOpensNothingMoreAndReportsNothingMore) {
