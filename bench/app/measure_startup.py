@@ -4,7 +4,10 @@ for checklist trees of 1, 100 and 1000 aircraft, against a bare window started
 in the same run. Under Wine, inside a test desktop (tools/testenv.sh; one is
 started when PARLANTA_TESTENV is not set).
 
-    python3 bench/app/measure_startup.py [BUILD_ROOT] [--arch i686|x86_64] [--rounds N]
+    python3 bench/app/measure_startup.py [BUILD_ROOT] [--arch i686|x86_64] [--rounds N] [--exe PATH ...]
+
+--exe (repeatable) times other builds of Parlanta.exe beside the tree's own,
+in the same rounds: an older one, to compare.
 
 Every fourth aircraft has a checklists.txt of 13 lines, the others the 13
 phase folders. The rounds interleave the programs so that a busy machine
@@ -29,8 +32,8 @@ def winpath(p):
     return "Z:" + os.path.abspath(p).replace("/", "\\")
 
 
-def make_program(base, exe, aircraft):
-    folder = os.path.join(base, "pack-%d" % aircraft)
+def make_program(base, exe, aircraft, tag):
+    folder = os.path.join(base, "pack-%d-%s" % (aircraft, tag))
     os.makedirs(folder)
     shutil.copy(exe, os.path.join(folder, "Parlanta.exe"))
     with open(os.path.join(folder, "settings.ini"), "w", newline="") as f:
@@ -54,6 +57,7 @@ def main():
     parser.add_argument("--arch", default="i686", choices=sorted(WINES))
     parser.add_argument("--rounds", type=int, default=9)
     parser.add_argument("--sizes", default="1,100,1000")
+    parser.add_argument("--exe", action="append", default=[])
     options = parser.parse_args()
 
     if not os.environ.get("PARLANTA_TESTENV"):
@@ -75,8 +79,10 @@ def main():
     base = tempfile.mkdtemp(prefix="parlanta-startup-")
     try:
         programs = [("bare window", bare, "BareWindow")]
+        exes = [("", exe)] + [(" (%d)" % (i + 1), path) for i, path in enumerate(options.exe)]
         for size in [int(s) for s in options.sizes.split(",")]:
-            programs.append(("%d aircraft" % size, make_program(base, exe, size), "TFormMain"))
+            for n, (tag, path) in enumerate(exes):
+                programs.append(("%d aircraft%s" % (size, tag), make_program(base, path, size, n), "TFormMain"))
         times = {name: [] for name, _, _ in programs}
         # One unmeasured start of each warms Wine's caches.
         for rnd in range(options.rounds + 1):
@@ -93,9 +99,11 @@ def main():
                     times[name].append(value)
         reference = statistics.median(times["bare window"])
         print("start-up to a visible window under Wine (%s), %d rounds:" % (options.arch, options.rounds))
+        for i, path in enumerate(options.exe):
+            print("  (%d) = %s" % (i + 1, path))
         for name, _, _ in programs:
             median = statistics.median(times[name])
-            print("  %-14s median %6.0f ms  fastest %6.0f ms  = %.2f x the bare window" %
+            print("  %-18s median %6.0f ms  fastest %6.0f ms  = %.2f x the bare window" %
                   (name, median, min(times[name]), median / reference))
     finally:
         shutil.rmtree(base, ignore_errors=True)
