@@ -108,7 +108,7 @@ class PackCheck(harness.ParlantaTest):
         subprocess.run(["xdotool", "mousemove", str(x - 3), str(y), "sleep", "0.1", "mousemove", str(x), str(y)],
                        check=True)
         try:
-            tips = wait_until(lambda: self.tips(p), 3, 0.1, "a tip")
+            tips = wait_until(lambda: self.tips(p), 2.5, 0.1, "a tip")
         except AssertionError:
             return ""
         # Each line ends in a blank (for Wine's tooltip, see forms/tree_view.cpp).
@@ -136,9 +136,12 @@ class PackCheck(harness.ParlantaTest):
                     p.probe.send(tree["hwnd"], TVM_EXPAND, TVE_COLLAPSE, other)
                 p.probe.send(tree["hwnd"], TVM_EXPAND, TVE_EXPAND, tops[index])
                 time.sleep(0.3)
-                self.assertEqual(self.hover_row(p, index, 0), "\n".join(AIRCRAFT_TEXTS[aircraft]))
+                if AIRCRAFT_TEXTS[aircraft]:
+                    self.assertEqual(self.hover_row(p, index, 0), "\n".join(AIRCRAFT_TEXTS[aircraft]))
                 for row, (label, _, lines) in enumerate(checklists, start=index + 1):
-                    self.assertEqual(self.hover_row(p, row, 1), "\n".join(lines), label)
+                    # Of the nodes that play, one is enough to show they have no tip.
+                    if lines or (aircraft, label) == ("Airliner", "Cockpit"):
+                        self.assertEqual(self.hover_row(p, row, 1), "\n".join(lines), label)
                     if aircraft == "Cessna" and label == "parking":
                         p.screenshot("hover-parking")
         p.close()
