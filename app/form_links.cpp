@@ -6,6 +6,8 @@
 
 #include "app/main_form.h"
 #include "app/settings.h"
+#include "audio/probe.h"
+#include "audio/win/acm_mp3.h"
 #include "forms/application.h"
 #include "hotkeys/shortcut_dialog.h"
 
@@ -59,6 +61,18 @@ class MainBrowserTarget final : public catalogue::BrowserTarget {
   TFormMain& form_;
 };
 
+// The pack check's question about an item file, asked on its own thread.
+catalogue::SoundCheck ProbeItemFile(const std::string& path) {
+  switch (audio::ProbeSoundFile(path.c_str(), audio::win::MakeAcmMp3Decoder)) {
+    case audio::ProbeResult::Plays: return catalogue::SoundCheck::Plays;
+    case audio::ProbeResult::CannotRead: return catalogue::SoundCheck::CannotRead;
+    case audio::ProbeResult::Empty: return catalogue::SoundCheck::Empty;
+    case audio::ProbeResult::NotSound: return catalogue::SoundCheck::NotSound;
+    case audio::ProbeResult::Damaged: return catalogue::SoundCheck::Damaged;
+  }
+  return catalogue::SoundCheck::NotSound;
+}
+
 std::vector<std::string> AircraftEntries(const forms::ComboBox& box) {
   std::vector<std::string> entries;
   const int count = box.ItemCount();
@@ -76,7 +90,8 @@ bool ShowShortcutDialog(TFormMain& form) {
 }
 
 std::unique_ptr<catalogue::TFChecklists> CreateChecklistBrowser(TFormMain& form) {
-  auto browser = std::make_unique<catalogue::TFChecklists>(std::make_unique<MainBrowserTarget>(form));
+  auto browser =
+      std::make_unique<catalogue::TFChecklists>(std::make_unique<MainBrowserTarget>(form), &ProbeItemFile);
   // Owned by the application window, not kept above the main window, and
   // hidden and shown again with the program when it goes to the tray.
   browser->Build(forms::Application::Handle());
@@ -85,6 +100,9 @@ std::unique_ptr<catalogue::TFChecklists> CreateChecklistBrowser(TFormMain& form)
 
 void FillChecklistBrowser(TFormMain& form, catalogue::TFChecklists& browser) {
   browser.FillChecklistTree(AircraftEntries(form.CBFolder), form.AppDir());
+  // The check starts once the message loop runs: start-up has shown the main
+  // window by then, and the check does not delay it.
+  browser.StartPackCheckSoon();
 }
 
 }  // namespace app

@@ -21,7 +21,8 @@ bool ShowShortcutDialog(TFormMain& form);
 // list, then sets the run position, so that the next press starts that checklist.
 std::unique_ptr<catalogue::TFChecklists> CreateChecklistBrowser(TFormMain& form);
 
-// Fills the browser's tree with every entry of the aircraft box.
+// Fills the browser's tree with every entry of the aircraft box; the pack
+// check follows as soon as the message loop runs.
 void FillChecklistBrowser(TFormMain& form, catalogue::TFChecklists& browser);
 
 }  // namespace app

@@ -1,6 +1,7 @@
 #pragma once
 // Which entries of the checklist root are aircraft, and in which order.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@ struct FolderEntry {
   bool isFolder = false;
   bool hidden = false;
   bool system = false;
+  std::uint64_t size = 0;  // bytes, for files
 };
 
 // Compares two names: negative, zero or positive, as strcmp does.

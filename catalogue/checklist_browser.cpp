@@ -1,13 +1,53 @@
 #include "catalogue/checklist_browser.h"
 
+#include <algorithm>
+#include <set>
+
 #include "catalogue/browser_nodes.h"
+#include "catalogue/fields.h"
 #include "catalogue/folders.h"
 #include "forms/application.h"
+#include "forms/messages.h"
 #include "run/run_errors.h"
 
 namespace catalogue {
+namespace {
 
-TFChecklists::TFChecklists(std::unique_ptr<BrowserTarget> target) : target_(std::move(target)) {}
+// Below what any tooltip takes, and more than a dozen problems.
+constexpr std::size_t kTipChars = 1000;
+// Two files at a time: twice as fast as one under Wine (opening an Ogg or an
+// MP3 stream is work for the processor), and no more, since the machine is
+// flying a simulator meanwhile.
+constexpr unsigned kCheckThreads = 2;
+
+FolderListing ListFolderInTheBackground(const std::string& folder) {
+  // Below the program's own threads and the simulator's: the check is never in
+  // a hurry. Once per thread of the check.
+  static thread_local const bool lowered = SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL) != 0;
+  (void)lowered;
+  return ListFolder(folder);
+}
+
+int MarkOf(Verdict verdict) {
+  switch (verdict) {
+    case Verdict::Faulty: return TFChecklists::kFaultyMark;
+    case Verdict::Silent: return TFChecklists::kSilentMark;
+    case Verdict::Plays: break;
+  }
+  return 0;
+}
+
+forms::IconHandle SmallSystemIcon(LPCSTR id) {
+  return forms::IconHandle(static_cast<HICON>(LoadImageA(nullptr, id, IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                                         GetSystemMetrics(SM_CYSMICON), 0)));
+}
+
+}  // namespace
+
+TFChecklists::TFChecklists(std::unique_ptr<BrowserTarget> target, SoundProbe probe)
+    : target_(std::move(target)), probe_(std::move(probe)) {}
+
+TFChecklists::~TFChecklists() { check_.reset(); }
 
 void TFChecklists::Build(HWND owner) {
   Layout layout;
@@ -26,27 +66,107 @@ void TFChecklists::Build(HWND owner) {
   FillClientArea(TreeView1);
   TreeView1.SetIndent(19);
   TreeView1.OnClick = [this] { TreeView1Click(); };
+  const forms::IconHandle faulty = SmallSystemIcon(IDI_WARNING), silent = SmallSystemIcon(IDI_ERROR);
+  TreeView1.SetMarkIcons({faulty.get(), silent.get()});
+  TreeView1.HoverText = [this](forms::TreeView::Item node) { return HoverText(node); };
 }
 
 void TFChecklists::FillChecklistTree(const std::vector<std::string>& aircraft, const std::string& appDir) {
+  const forms::TreeView::Batch batch(TreeView1);
   for (const std::string& name : aircraft) {
     const forms::TreeView::Item top = TreeView1.Add(nullptr, name);
-    const std::string listPath = CustomListPath(appDir, name);
+    const std::size_t aircraftIndex = aircraft_.size();
+    aircraft_.push_back({top, {}});
+    aircraftOfNode_[top] = aircraftIndex;
+
+    // One listing answers every question about the aircraft folder. One that
+    // will not be listed is asked name by name, as the run asks.
+    const std::string aircraftFolder = ChecklistRoot(appDir) + name;
+    const FolderListing listing = ListFolder(aircraftFolder);
+    const bool askEachName = listing.state == ListingState::Unreadable;
+    const auto fileThere = [&](std::string_view entry) {
+      return askEachName ? FileExists(aircraftFolder + "\\" + std::string(entry)) : HasFile(listing, entry);
+    };
+    const auto folderThere = [&](std::string_view entry) {
+      return askEachName ? FolderExists(aircraftFolder + "\\" + std::string(entry)) : HasFolder(listing, entry);
+    };
+
+    std::vector<std::string> lines;
     std::vector<ChecklistNode> nodes;
-    if (FileExists(listPath)) {
-      std::vector<std::string> lines;
-      if (!ReadChecklistLines(listPath, lines)) {
+    const bool custom = fileThere("checklists.txt");
+    if (custom) {
+      if (!ReadChecklistLines(CustomListPath(appDir, name), lines)) {
         forms::Application::ShowErrorDialog("Cannot open " + name + " checklist.txt.");
         continue;
       }
       nodes = CustomChecklistNodes(lines);
     } else {
-      const std::string aircraftFolder = ChecklistRoot(appDir) + name + "\\";
-      nodes = StandardChecklistNodes(
-          [&](std::string_view folder) { return FolderExists(aircraftFolder + std::string(folder)); });
+      nodes = StandardChecklistNodes(folderThere);
     }
-    for (const ChecklistNode& node : nodes) TreeView1.Add(top, node.label, static_cast<LPARAM>(node.runPosition));
+    for (const ChecklistNode& node : nodes) {
+      const forms::TreeView::Item item = TreeView1.Add(top, node.label, static_cast<LPARAM>(node.runPosition));
+      // The folder the run plays it from.
+      const std::string folderName = custom ? GetField(lines[node.runPosition], ':', 1) : node.label;
+      checklistOfNode_[item] = checklists_.size();
+      aircraft_[aircraftIndex].checklists.push_back(checklists_.size());
+      checklists_.push_back({item, aircraftIndex, node.label, node.runPosition, std::nullopt});
+      toCheck_.push_back({aircraftFolder + "\\" + folderName, folderName, !folderName.empty()});
+    }
   }
+}
+
+void TFChecklists::StartPackCheck() {
+  if (checkStarted_ || !Alive()) return;
+  checkStarted_ = true;
+  PackCheck::Disk disk{&ListFolderInTheBackground,
+                       probe_ ? probe_ : [](const std::string&) { return SoundCheck::Plays; }};
+  const HWND window = Handle();
+  check_ = std::make_unique<PackCheck>(
+      std::move(toCheck_), std::move(disk),
+      [window] { PostMessageA(window, forms::kPackCheckReportsMessage, 0, 0); }, kCheckThreads);
+}
+
+void TFChecklists::StartPackCheckSoon() {
+  if (Alive()) PostMessageA(Handle(), forms::kStartPackCheckMessage, 0, 0);
+}
+
+bool TFChecklists::PackCheckDone() const { return checkStarted_ && reportsIn_ == checklists_.size(); }
+
+void TFChecklists::TakePackCheckReports() {
+  if (!check_) return;
+  std::set<std::size_t> touched;
+  for (PackCheck::Report& report : check_->TakeReports()) {
+    CheckedChecklist& checklist = checklists_[report.checklist];
+    // Most checklists play: their nodes stay as they are.
+    if (const int mark = MarkOf(report.report.verdict); mark != 0) TreeView1.SetMark(checklist.node, mark);
+    checklist.report = std::move(report.report);
+    touched.insert(checklist.aircraft);
+    ++reportsIn_;
+  }
+  for (const std::size_t index : touched) {
+    Verdict worst = Verdict::Plays;
+    for (const ChecklistSummary& summary : Summaries(aircraft_[index])) worst = std::max(worst, summary.verdict);
+    if (TreeView1.Mark(aircraft_[index].node) != MarkOf(worst)) TreeView1.SetMark(aircraft_[index].node, MarkOf(worst));
+  }
+}
+
+std::vector<ChecklistSummary> TFChecklists::Summaries(const CheckedAircraft& aircraft) const {
+  std::vector<ChecklistSummary> summaries;
+  for (const std::size_t index : aircraft.checklists) {
+    const CheckedChecklist& checklist = checklists_[index];
+    if (checklist.report) summaries.push_back({checklist.label, checklist.place, checklist.report->verdict});
+  }
+  return summaries;
+}
+
+std::string TFChecklists::HoverText(forms::TreeView::Item node) const {
+  if (const auto found = checklistOfNode_.find(node); found != checklistOfNode_.end()) {
+    const CheckedChecklist& checklist = checklists_[found->second];
+    return checklist.report ? JoinForTip(checklist.report->problems, kTipChars) : std::string();
+  }
+  if (const auto found = aircraftOfNode_.find(node); found != aircraftOfNode_.end())
+    return JoinForTip(AircraftProblems(Summaries(aircraft_[found->second])), kTipChars);
+  return {};
 }
 
 void TFChecklists::TreeView1Click() {
@@ -63,6 +183,24 @@ void TFChecklists::TreeView1Click() {
 
 void TFChecklists::FormKeyPress(char key) {
   if (key == 27) Hide();
+}
+
+LRESULT TFChecklists::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case forms::kStartPackCheckMessage:
+      StartPackCheck();
+      return 0;
+    case forms::kPackCheckReportsMessage:
+      TakePackCheckReports();
+      return 0;
+    case WM_DESTROY:
+      // The check goes with the window: its reports have nowhere to go.
+      check_.reset();
+      break;
+    default:
+      break;
+  }
+  return Form::HandleMessage(msg, wParam, lParam);
 }
 
 }  // namespace catalogue

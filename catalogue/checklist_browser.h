@@ -2,13 +2,21 @@
 // Win32 only. The checklist browser: every aircraft of the aircraft box with
 // its checklists as a two-level tree; a click on a checklist makes it the one
 // the next next-checklist press starts. Created hidden at start-up and filled
-// once; Esc and the close box hide it. GUI thread only.
+// once; Esc and the close box hide it. After the fill, the pack check looks at
+// every checklist on a thread of its own; a checklist that will not play as it
+// should gets a mark, and so does its aircraft, and resting the mouse on a
+// marked node tells why. GUI thread only (the check's thread only posts).
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "catalogue/pack_check.h"
 #include "forms/tree_view.h"
 #include "forms/window.h"
 
@@ -29,8 +37,17 @@ class BrowserTarget {
 class TFChecklists : public forms::Form {
  public:
   static constexpr const char* kCaption = "Checklists";
+  // The marks: a checklist that plays, but not all it holds or not as
+  // numbered; one that plays nothing. An aircraft shows its worst checklist's.
+  static constexpr int kFaultyMark = 1;
+  static constexpr int kSilentMark = 2;
 
-  explicit TFChecklists(std::unique_ptr<BrowserTarget> target);
+  // How the check opens an item file (called on the check's thread). Without
+  // one every item file counts as playing.
+  using SoundProbe = std::function<SoundCheck(const std::string& path)>;
+
+  explicit TFChecklists(std::unique_ptr<BrowserTarget> target, SoundProbe probe = {});
+  ~TFChecklists() override;
 
   // Creates the window and its tree, hidden, with key preview (FormCreate).
   void Build(HWND owner);
@@ -39,8 +56,22 @@ class TFChecklists : public forms::Form {
   // checklists: for an aircraft with checklists.txt one node per line (the
   // line's title, empty lines included), otherwise the phase folders that
   // exist. A checklists.txt that cannot be read is reported (one error box
-  // per aircraft) and leaves that aircraft without children.
+  // per aircraft) and leaves that aircraft without children. Each aircraft
+  // folder is listed once; the tree draws once, at the end.
   void FillChecklistTree(const std::vector<std::string>& aircraft, const std::string& appDir);
+
+  // Starts the pack check on the checklists of the fill; marks appear as the
+  // reports come in. Once: later calls do nothing.
+  void StartPackCheck();
+  // Posts the start: it comes once the message loop takes it, after start-up
+  // has shown the main window.
+  void StartPackCheckSoon();
+  // True once the check has looked at every checklist and its marks are set.
+  bool PackCheckDone() const;
+  // What resting the mouse on the node shows: the problems of a checklist, or
+  // which checklists of an aircraft have them. Empty for a node that plays (or
+  // is not yet checked).
+  std::string HoverText(forms::TreeView::Item node) const;
 
   // Acts on the selected node: nothing for none or an aircraft node;
   // otherwise shows its aircraft's name in the aircraft box, then chooses
@@ -54,8 +85,33 @@ class TFChecklists : public forms::Form {
 
   forms::TreeView TreeView1;
 
+ protected:
+  LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
  private:
+  struct CheckedChecklist {
+    forms::TreeView::Item node = nullptr;
+    std::size_t aircraft = 0;  // index into aircraft_
+    std::string label;
+    std::size_t place = 0;
+    std::optional<ChecklistReport> report;
+  };
+  struct CheckedAircraft {
+    forms::TreeView::Item node = nullptr;
+    std::vector<std::size_t> checklists;  // indexes into checklists_
+  };
+  void TakePackCheckReports();
+  std::vector<ChecklistSummary> Summaries(const CheckedAircraft& aircraft) const;
+
   std::unique_ptr<BrowserTarget> target_;
+  SoundProbe probe_;
+  std::vector<CheckedAircraft> aircraft_;
+  std::vector<CheckedChecklist> checklists_;
+  std::vector<PackCheck::Checklist> toCheck_;  // handed to the check when it starts
+  std::unordered_map<forms::TreeView::Item, std::size_t> checklistOfNode_, aircraftOfNode_;
+  bool checkStarted_ = false;
+  std::size_t reportsIn_ = 0;
+  std::unique_ptr<PackCheck> check_;  // last: stops (and joins) first
 };
 
 }  // namespace catalogue

@@ -52,6 +52,30 @@ std::vector<std::string> ListAircraftFolders(const std::string& root) {
   return SelectAircraft(entries, &CompareByUserLocale);
 }
 
+FolderListing ListFolder(const std::string& folder) {
+  FolderListing listing;
+  WIN32_FIND_DATAA data;
+  FindHandle find(FindFirstFileA((folder + "\\*").c_str(), &data));
+  if (find.get() == INVALID_HANDLE_VALUE) {
+    // Even an empty folder lists "." and ".."; a failure is a folder that is
+    // not there, or one that will not be listed.
+    const DWORD error = GetLastError();
+    if (!FolderExists(folder)) listing.state = ListingState::Missing;
+    else listing.state = error == ERROR_FILE_NOT_FOUND ? ListingState::Listed : ListingState::Unreadable;
+    return listing;
+  }
+  do {
+    const std::string name = data.cFileName;
+    if (name == "." || name == "..") continue;
+    listing.entries.push_back({name, (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
+                               (data.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0,
+                               (data.dwFileAttributes & FILE_ATTRIBUTE_SYSTEM) != 0,
+                               (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow});
+  } while (FindNextFileA(find.get(), &data));
+  listing.state = GetLastError() == ERROR_NO_MORE_FILES ? ListingState::Listed : ListingState::Unreadable;
+  return listing;
+}
+
 bool FileExists(const std::string& path) {
   const DWORD attributes = Attributes(path);
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);

@@ -1,14 +1,21 @@
 #pragma once
-// The checklist tree on disk (Win32).
+// The checklist tree on disk (Win32). Plain functions of the file system:
+// any thread may call them.
 
 #include <string>
 #include <vector>
+
+#include "catalogue/folder_listing.h"
 
 namespace catalogue {
 
 // The aircraft in the folder root (a path ending in a backslash), sorted by the
 // user's locale ignoring case. A missing or empty root gives no aircraft.
 std::vector<std::string> ListAircraftFolders(const std::string& root);
+
+// Every entry of the folder (a path without a trailing backslash), with its
+// attributes and size; "." and ".." left out. Any thread.
+FolderListing ListFolder(const std::string& folder);
 
 // A file (not a folder) of exactly that name exists.
 bool FileExists(const std::string& path);

@@ -1,10 +1,41 @@
 #include "forms/tree_view.h"
 
+#include <cstring>
+
 namespace forms {
+namespace {
+
+// Room for a few sentences a line, and time to read a list of them.
+constexpr int kTipWidth = 360;
+constexpr int kTipShowMilliseconds = 30000;
+
+}  // namespace
+
+TreeView::~TreeView() {
+  // The control does not own a state image list; it must not draw from a
+  // destroyed one in its last moments.
+  if (Alive() && markImages_) SendMessageA(Handle(), TVM_SETIMAGELIST, TVSIL_STATE, 0);
+}
 
 void TreeView::Create(Window& parent, Form& form, const Place& place) {
   CreateControl(parent, form, WC_TREEVIEWA, TVS_HASLINES | TVS_HASBUTTONS | TVS_LINESATROOT | WS_TABSTOP,
                 WS_EX_CLIENTEDGE, place, "");
+  if (!Alive()) return;
+  tip_.reset(CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                             CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, form.Handle(), nullptr,
+                             nullptr, nullptr));
+  if (!tip_) return;
+  // One tool, the whole tree; the text is asked for (and sent to the tree
+  // itself) each time the tip appears.
+  TOOLINFOA tool{};
+  tool.cbSize = TTTOOLINFOA_V2_SIZE;
+  tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+  tool.hwnd = Handle();
+  tool.uId = reinterpret_cast<UINT_PTR>(Handle());
+  tool.lpszText = LPSTR_TEXTCALLBACKA;
+  SendMessageA(tip_.get(), TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+  SendMessageA(tip_.get(), TTM_SETMAXTIPWIDTH, 0, kTipWidth);
+  SendMessageA(tip_.get(), TTM_SETDELAYTIME, TTDT_AUTOPOP, kTipShowMilliseconds);
 }
 
 void TreeView::SetIndent(int pixels) {
@@ -26,7 +57,10 @@ TreeView::Item TreeView::Add(Item parent, const std::string& text, LPARAM data) 
   insert.item.mask = TVIF_TEXT | TVIF_PARAM;
   insert.item.pszText = const_cast<char*>(text.c_str());
   insert.item.lParam = data;
-  return reinterpret_cast<Item>(SendMessageA(Handle(), TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&insert)));
+  // Straight to the control's own procedure, as a combo box's entries go in:
+  // nothing layered above it (our dispatch, the tip's relay) has business with
+  // a new node, and under Wine each layer costs a round trip per node.
+  return reinterpret_cast<Item>(DefaultHandling(TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&insert)));
 }
 
 TreeView::Item TreeView::Selected() const {
@@ -72,6 +106,91 @@ LPARAM TreeView::Data(Item item) const {
   query.mask = TVIF_PARAM | TVIF_HANDLE;
   query.hItem = item;
   return SendMessageA(Handle(), TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&query)) ? query.lParam : 0;
+}
+
+// Marks, like new nodes, go straight to the control's own procedure.
+void TreeView::SetMarkIcons(const std::vector<HICON>& icons) {
+  const int width = GetSystemMetrics(SM_CXSMICON), height = GetSystemMetrics(SM_CYSMICON);
+  ImageListHandle list(ImageList_Create(width, height, ILC_COLOR32 | ILC_MASK, static_cast<int>(icons.size()) + 1, 0));
+  if (!list || icons.empty()) return;
+  // State image n is image n of the list: the first is never shown.
+  ImageList_AddIcon(list.get(), icons.front());
+  for (HICON icon : icons) ImageList_AddIcon(list.get(), icon);
+  SendMessageA(Handle(), TVM_SETIMAGELIST, TVSIL_STATE, reinterpret_cast<LPARAM>(list.get()));
+  markImages_ = std::move(list);
+}
+
+void TreeView::SetMark(Item item, int mark) {
+  TVITEMA change{};
+  change.mask = TVIF_STATE | TVIF_HANDLE;
+  change.hItem = item;
+  change.stateMask = TVIS_STATEIMAGEMASK;
+  change.state = INDEXTOSTATEIMAGEMASK(mark);
+  DefaultHandling(TVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&change));
+}
+
+int TreeView::Mark(Item item) const {
+  const auto state =
+      static_cast<UINT>(DefaultHandling(TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(item), TVIS_STATEIMAGEMASK));
+  return static_cast<int>((state & TVIS_STATEIMAGEMASK) >> 12);
+}
+
+TreeView::Batch::Batch(TreeView& tree) : tree_(tree) { SendMessageA(tree_.Handle(), WM_SETREDRAW, FALSE, 0); }
+
+TreeView::Batch::~Batch() {
+  SendMessageA(tree_.Handle(), WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(tree_.Handle(), nullptr, TRUE);
+}
+
+TreeView::Item TreeView::RowAt(POINT clientPoint) const {
+  TVHITTESTINFO hit{};
+  hit.pt = clientPoint;
+  SendMessageA(Handle(), TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+  return (hit.flags & (TVHT_ONITEM | TVHT_ONITEMRIGHT)) ? hit.hItem : nullptr;
+}
+
+LRESULT TreeView::TipNotify(NMHDR* header) {
+  if (header->code == TTN_GETDISPINFOA) {
+    auto* info = reinterpret_cast<NMTTDISPINFOA*>(header);
+    tipText_.clear();
+    // Wine's tooltip sizes itself a few pixels short of its widest line and
+    // clips that line's last character: a blank at each line's end is what
+    // it clips (and on Windows it only widens the tip by a blank).
+    for (const char c : hovered_ && HoverText ? HoverText(hovered_) : std::string()) {
+      if (c == '\n') tipText_ += ' ';
+      tipText_ += c;
+    }
+    if (!tipText_.empty()) tipText_ += ' ';
+    info->lpszText = tipText_.data();
+    return 0;
+  }
+  if (header->code == TTN_SHOW && hovered_) {
+    // Below the row, so that it hides neither the node nor the system's own
+    // tip of a label cut short, which sits on the label.
+    RECT row{};
+    std::memcpy(&row, &hovered_, sizeof hovered_);  // the item goes in where the rectangle comes out
+    if (!SendMessageA(Handle(), TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&row))) return FALSE;
+    POINT below{row.left, row.bottom + 2};
+    ClientToScreen(Handle(), &below);
+    SetWindowPos(tip_.get(), nullptr, below.x, below.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return TRUE;
+  }
+  return 0;
+}
+
+LRESULT TreeView::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_NOTIFY && tip_ && reinterpret_cast<NMHDR*>(lParam)->hwndFrom == tip_.get())
+    return TipNotify(reinterpret_cast<NMHDR*>(lParam));
+  if (msg == WM_MOUSEMOVE && tip_) {
+    const Item row = RowAt({static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
+    if (row != hovered_) {
+      // Another node: the tip goes, and comes back with the new node's text
+      // once the mouse rests again.
+      hovered_ = row;
+      SendMessageA(tip_.get(), TTM_POP, 0, 0);
+    }
+  }
+  return Control::HandleMessage(msg, wParam, lParam);
 }
 
 TreeView::Item TreeView::HitItem(POINT screenPoint) const {

@@ -1,20 +1,32 @@
 #pragma once
 // The system's tree view, with the standard look (lines, expand buttons, lines
-// at the root) and without label editing. GUI thread only.
+// at the root) and without label editing; marks (small images before a node's
+// label, never a change of the label) and a text shown while the mouse rests
+// on a node. GUI thread only.
 
 #include <windows.h>
 #include <commctrl.h>
 
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "forms/handles.h"
 #include "forms/window.h"
 
 namespace forms {
 
+struct ImageListDeleter {
+  void operator()(HIMAGELIST list) const { ImageList_Destroy(list); }
+};
+using ImageListHandle = UniqueHandle<HIMAGELIST, ImageListDeleter>;
+using TooltipHandle = UniqueHandle<HWND, WindowDeleter>;
+
 class TreeView : public Control {
  public:
   using Item = HTREEITEM;
+
+  ~TreeView() override;
 
   void Create(Window& parent, Form& form, const Place& place);
   // The indent of a level, in design pixels.
@@ -32,18 +44,49 @@ class TreeView : public Control {
   std::string ItemText(Item item) const;
   LPARAM Data(Item item) const;
 
+  // The images of the marks, small-icon sized; mark n (from 1) shows icons[n-1].
+  // A node without a mark keeps its place and look.
+  void SetMarkIcons(const std::vector<HICON>& icons);
+  void SetMark(Item item, int mark);  // 0: no mark
+  int Mark(Item item) const;
+
+  // While many nodes go in: no drawing until the object goes, then one.
+  class Batch {
+   public:
+    explicit Batch(TreeView& tree);
+    ~Batch();
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+   private:
+    TreeView& tree_;
+  };
+
   // A left-button click on a node's label or icon. The node is selected
   // before this runs; clicks on a button, on the lines or on free space do
   // not count, nor does moving the selection with the keyboard.
   std::function<void()> OnClick;
+  // The text shown while the mouse rests on a node's row ("\n" breaks
+  // lines); empty shows nothing. Asked afresh each time the tip appears.
+  std::function<std::string(Item)> HoverText;
   LRESULT Notify(UINT code, LPARAM lParam) override;
 
  protected:
   void ApplyDpi(int dpi) override;
+  LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
  private:
   Item HitItem(POINT screenPoint) const;
+  Item RowAt(POINT clientPoint) const;
+  LRESULT TipNotify(NMHDR* header);
+
   int designIndent_ = 0;  // 0: the control's own
+  ImageListHandle markImages_;
+  // The tree's own tip, not the system's info tip: Wine's tree view never asks
+  // for one (TVN_GETINFOTIP).
+  TooltipHandle tip_;
+  Item hovered_ = nullptr;
+  std::string tipText_;
 };
 
 }  // namespace forms

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <unordered_map>
 
 #include "forms/application.h"
 #include "forms/dpi_win.h"
@@ -12,7 +13,6 @@
 namespace forms {
 namespace {
 
-constexpr const char* kObjectProperty = "ParlantaObject";
 int nextControlId = 100;
 // Sent to a top-level window of a per-monitor aware program whose monitor's
 // DPI changed (Windows 8.1 and later; older headers lack the name).
@@ -21,6 +21,15 @@ constexpr UINT kDpiChangedMessage = 0x02E0;
 HFONT MakeFontFor(const char* face, int height, int weight) {
   return CreateFontA(height, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                      CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face);
+}
+
+// The object behind each window of ours. Every message looks it up, so it lives
+// in the process: a window property costs a round trip to the wineserver under
+// Wine, which made each message of a thousand-item fill cost some 50 us.
+// Never destroyed: a window may still go during the static objects' destruction.
+std::unordered_map<HWND, Window*>& Objects() {
+  static auto* objects = new std::unordered_map<HWND, Window*>();
+  return *objects;
 }
 
 }  // namespace
@@ -36,7 +45,10 @@ Window::~Window() {
 }
 
 Window* Window::FromHandle(HWND hwnd) {
-  return hwnd ? static_cast<Window*>(GetPropA(hwnd, kObjectProperty)) : nullptr;
+  if (!hwnd) return nullptr;
+  const auto& objects = Objects();
+  const auto found = objects.find(hwnd);
+  return found == objects.end() ? nullptr : found->second;
 }
 
 std::string Window::Text() const {
@@ -62,21 +74,21 @@ LRESULT Window::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefaultHandling(msg, wParam, lParam);
 }
 
-LRESULT Window::DefaultHandling(UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT Window::DefaultHandling(UINT msg, WPARAM wParam, LPARAM lParam) const {
   if (original_) return CallWindowProcA(original_, hwnd_, msg, wParam, lParam);
   return DefWindowProcA(hwnd_, msg, wParam, lParam);
 }
 
 void Window::Subclass(HWND hwnd) {
   hwnd_ = hwnd;
-  SetPropA(hwnd, kObjectProperty, this);
+  Objects()[hwnd] = this;
   original_ = reinterpret_cast<WNDPROC>(
       SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Window::SubclassWindowProc)));
 }
 
 void Window::Detach() {
   if (!hwnd_) return;
-  RemovePropA(hwnd_, kObjectProperty);
+  Objects().erase(hwnd_);
   if (original_) SetWindowLongPtrA(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original_));
   hwnd_ = nullptr;
 }
@@ -87,7 +99,7 @@ LRESULT CALLBACK Window::ClassWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPA
     self = static_cast<Window*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
     if (self) {
       self->hwnd_ = hwnd;
-      SetPropA(hwnd, kObjectProperty, self);
+      Objects()[hwnd] = self;
     }
   }
   if (!self) return DefWindowProcA(hwnd, msg, wParam, lParam);
@@ -529,8 +541,13 @@ void ComboBox::Create(Window& parent, Form& form, const Place& place, const std:
 
 void ComboBox::SetItems(const std::vector<std::string>& items) {
   const std::string text = Text();
+  SendMessageA(Handle(), WM_SETREDRAW, FALSE, 0);
   SendMessageA(Handle(), CB_RESETCONTENT, 0, 0);
-  for (const auto& item : items) AddItem(item);
+  // Straight to the control's own procedure: nothing layered above it (our
+  // dispatch, a tooltip's relay) has business with the entries, and under Wine
+  // each layer costs a round trip to the wineserver per entry.
+  for (const auto& item : items) DefaultHandling(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
+  SendMessageA(Handle(), WM_SETREDRAW, TRUE, 0);
   SetText(text);
 }
 
@@ -541,14 +558,15 @@ void ComboBox::AddItem(const std::string& item) {
 int ComboBox::ItemCount() const { return static_cast<int>(SendMessageA(Handle(), CB_GETCOUNT, 0, 0)); }
 
 std::string ComboBox::Item(int index) const {
+  // The control's own procedure, as SetItems does: callers read every entry.
   // The reported length only sizes the buffer: where 8-bit and wide text meet
   // it can exceed the text the box then copies (Microsoft documents this), so
   // the text is as long as the box says it copied.
-  const LRESULT length = SendMessageA(Handle(), CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
+  const LRESULT length = DefaultHandling(CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
   if (length == CB_ERR || length < 0) return {};
   std::string text(static_cast<size_t>(length) + 1, '\0');
   const LRESULT copied =
-      SendMessageA(Handle(), CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
+      DefaultHandling(CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
   if (copied == CB_ERR || copied < 0) return {};
   text.resize(std::min(static_cast<size_t>(copied), static_cast<size_t>(length)));
   return text;

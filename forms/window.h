@@ -48,7 +48,7 @@ class Window {
  protected:
   // Every message of the window; the default is the system's handling.
   virtual LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam);
-  LRESULT DefaultHandling(UINT msg, WPARAM wParam, LPARAM lParam);
+  LRESULT DefaultHandling(UINT msg, WPARAM wParam, LPARAM lParam) const;
   // Takes over a window created from a system class (a control).
   void Subclass(HWND hwnd);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,49 @@ TEST_F(TempTree, FileAndFolderTestsDoNotMixUp) {
   EXPECT_TRUE(FileExists(root_ + "0.ogg"));
   EXPECT_FALSE(FolderExists(root_ + "0.ogg"));
   EXPECT_FALSE(FileExists(root_ + "1.ogg"));
+}
+
+TEST_F(TempTree, ListsAFolderOnceWithWhatItHolds) {
+  Folder("taxi");
+  Folder("taxi\\sub");
+  File("taxi\\0.ogg", "12345");
+  File("taxi\\1.OGG", "");
+  File("taxi\\desktop.ini", "x");
+  SetFileAttributesA((root_ + "taxi\\desktop.ini").c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+  FolderListing listing = ListFolder(root_ + "taxi");
+  EXPECT_EQ(listing.state, ListingState::Listed);
+  std::sort(listing.entries.begin(), listing.entries.end(),
+            [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+  ASSERT_EQ(listing.entries.size(), 4u);
+  const FolderEntry& item0 = listing.entries[0];
+  const FolderEntry& item1 = listing.entries[1];
+  const FolderEntry& ini = listing.entries[2];
+  const FolderEntry& sub = listing.entries[3];
+  EXPECT_EQ(item0.name, "0.ogg");
+  EXPECT_EQ(item0.size, 5u);
+  EXPECT_FALSE(item0.isFolder || item0.hidden || item0.system);
+  EXPECT_EQ(item1.name, "1.OGG");
+  EXPECT_EQ(item1.size, 0u);
+  EXPECT_EQ(ini.name, "desktop.ini");
+  EXPECT_TRUE(ini.hidden && ini.system);
+  EXPECT_EQ(sub.name, "sub");
+  EXPECT_TRUE(sub.isFolder);
+
+  Folder("empty");
+  struct Case {
+    std::string folder;
+    ListingState state;
+  } cases[] = {
+      {"empty", ListingState::Listed},
+      {"absent", ListingState::Missing},
+      {"taxi\\0.ogg", ListingState::Missing},  // a file is no folder
+      {"absent\\deeper", ListingState::Missing},
+  };
+  for (const Case& c : cases) {
+    listing = ListFolder(root_ + c.folder);
+    EXPECT_EQ(listing.state, c.state) << c.folder;
+    EXPECT_TRUE(listing.entries.empty()) << c.folder;
+  }
 }
 
 TEST_F(TempTree, ReadsLinesAndReportsALockedFile) {

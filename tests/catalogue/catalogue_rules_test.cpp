@@ -1,5 +1,6 @@
 // The rules of the checklist tree that need no file system: fields of a line,
-// the lines of checklists.txt, which folders are aircraft and their order.
+// the lines of checklists.txt, which folders are aircraft and their order,
+// names looked up in a folder's listing.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 
 #include "catalogue/aircraft.h"
 #include "catalogue/fields.h"
+#include "catalogue/folder_listing.h"
 #include "catalogue/lines.h"
 #include "catalogue/phases.h"
 
@@ -89,6 +91,29 @@ TEST(SelectAircraft, KeepsVisibleFoldersSortedIgnoringCase) {
 
 TEST(SelectAircraft, EmptyRootGivesNoAircraft) {
   EXPECT_TRUE(SelectAircraft({{".", true}, {"..", true}, {"example_folder", true}}, &CompareIgnoringCase).empty());
+}
+
+// A name looked up in a listing finds what a lookup of the path would: the
+// exact name first, else one that differs only in case.
+TEST(FindEntry, FindsTheNameAsAPathLookupWould) {
+  auto listing = [](std::vector<FolderEntry> entries) { return FolderListing{ListingState::Listed, entries}; };
+  struct Case {
+    const char* name;
+    FolderListing listing;
+    bool file, folder;
+  } cases[] = {
+      {"exact", listing({{"taxi", true}}), false, true},
+      {"other case", listing({{"Taxi", true}}), false, true},
+      {"exact wins over other case", listing({{"TAXI", true}, {"taxi", false}}), true, false},
+      {"first of other cases", listing({{"TAXI", true}, {"Taxi", false}}), false, true},
+      {"a blank more is another name", listing({{"taxi ", true}, {" taxi", true}}), false, false},
+      {"none", listing({}), false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(HasFile(c.listing, "taxi"), c.file) << c.name;
+    EXPECT_EQ(HasFolder(c.listing, "taxi"), c.folder) << c.name;
+  }
+  EXPECT_TRUE(HasFile(listing({{"CHECKLISTS.TXT", false}}), "checklists.txt"));
 }
 
 TEST(PhaseTables, FolderNamesAreLowerCaseAndTitlesDiffer) {

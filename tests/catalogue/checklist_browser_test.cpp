@@ -1,13 +1,18 @@
 // The browser window on a real window under Wine: its layout, the tree it
 // builds from a checklist tree on disk, what a click on a node chooses (also
-// through real mouse input), and Esc and the close box hiding it.
+// through real mouse input), Esc and the close box hiding it, and the pack
+// check's marks and hover texts (on the real disk, with a stand-in for the
+// sound library's probe).
 
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <commctrl.h>
 
+#include <atomic>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -79,7 +84,8 @@ class ChecklistBrowserTest : public ::testing::Test {
     appDir_ = std::string(base) + "parlanta-browser-" + std::to_string(GetCurrentProcessId()) + "\\";
     Folder("");
     Folder("checklist");
-    browser_ = std::make_unique<TFChecklists>(std::make_unique<RecordingTarget>(choice_));
+    browser_ = std::make_unique<TFChecklists>(std::make_unique<RecordingTarget>(choice_),
+                                              [this](const std::string& path) { return probe_(path); });
     browser_->Build(nullptr);
   }
   void TearDown() override {
@@ -137,7 +143,7 @@ class ChecklistBrowserTest : public ::testing::Test {
     File("checklist\\Custom\\checklists.txt", "one:First\r\nt:taxi\r\n\r\nno colon\r\nt2:Taxi\r\n");
     Folder("checklist\\Custom\\taxi");  // phase folders of a custom aircraft do not count
     Folder("checklist\\Standard");
-    for (const char* phase : {"termination", "taxi", "after takeoff", "notes"})
+    for (const char* phase : {"termination", "taxi", "after takeoff", "notes", "CRUISE"})
       Folder(std::string("checklist\\Standard\\") + phase);
     File("checklist\\Standard\\landing", "a file, not a folder");
     Folder("checklist\\Empty");
@@ -147,8 +153,21 @@ class ChecklistBrowserTest : public ::testing::Test {
     browser_->FillChecklistTree({"Custom", "Empty", "Listed", "Standard", "Gone"}, appDir_);
   }
 
+  // Pumps until the check has marked every checklist.
+  bool CheckDone() {
+    const DWORD start = GetTickCount();
+    while (!browser_->PackCheckDone()) {
+      if (GetTickCount() - start > 20000) return false;
+      forms::Application::ProcessMessages();
+      Sleep(2);
+    }
+    return true;
+  }
+
   std::string appDir_;
   Choice choice_;
+  // The sound library's answer for an item file (called on the check's thread).
+  std::function<SoundCheck(const std::string& path)> probe_ = [](const std::string&) { return SoundCheck::Plays; };
   std::unique_ptr<TFChecklists> browser_;
 };
 
@@ -196,7 +215,8 @@ TEST_F(ChecklistBrowserTest, FillGivesEveryAircraftWithItsChecklists) {
       {"Custom", {{"First", {}}, {"taxi", {}}, {"", {}}, {"", {}}, {"Taxi", {}}}},
       {"Empty", {}},
       {"Listed", {{"parking", {}}}},
-      {"Standard", {{"taxi", {}}, {"after takeoff", {}}, {"termination", {}}}},
+      // A phase folder in other capitals is that phase's, as the run finds it.
+      {"Standard", {{"taxi", {}}, {"after takeoff", {}}, {"cruise", {}}, {"termination", {}}}},
       {"Gone", {}},
   };
   EXPECT_EQ(Nodes(), want);
@@ -217,7 +237,8 @@ TEST_F(ChecklistBrowserTest, ClickChoosesPhaseIndexOrPlace) {
       {0, 3, "Custom", 3},    // an empty title after an empty line: places count every line
       {0, 4, "Custom", 4},    // "Taxi"
       {3, 1, "Standard", 5},  // "after takeoff", the second node, is phase 5
-      {3, 2, "Standard", 12},
+      {3, 2, "Standard", 6},
+      {3, 3, "Standard", 12},
       {2, 0, "Listed", 11},
   };
   for (const Case& c : cases) {
@@ -337,6 +358,106 @@ TEST_F(ChecklistBrowserTest, EscapeAndTheCloseBoxHideTheWindowAndKeepTheTree) {
   EXPECT_TRUE(Expanded(browser.TreeView1.Handle(), At(0)));
   EXPECT_EQ(browser.TreeView1.Selected(), At(0, 1));
   EXPECT_EQ(Nodes().size(), 5u);
+}
+
+// The check on a pack with a problem of each kind: marks on the checklists and
+// their aircraft (labels untouched), and the hover texts that tell why.
+TEST_F(ChecklistBrowserTest, PackCheckMarksWhatWillNotPlayAndTellsWhy) {
+  for (const char* file : {"A\\taxi\\0.wav", "A\\taxi\\1.wav", "A\\cruise\\1.wav", "A\\landing\\0.wav",
+                           "A\\landing\\2.wav", "B\\x\\0.ogg", "C\\taxi\\0.wav"}) {
+    const std::string path = std::string("checklist\\") + file;
+    Folder(path.substr(0, path.find('\\', 10)));
+    Folder(path.substr(0, path.rfind('\\')));
+    File(path, "sound");
+  }
+  File("checklist\\B\\checklists.txt", "x:X\r\ny:Y\r\n");
+  probe_ = [](const std::string& path) {
+    return path.ends_with("\\B\\x\\0.ogg") ? SoundCheck::NotSound : SoundCheck::Plays;
+  };
+  browser_->FillChecklistTree({"A", "B", "C"}, appDir_);
+  const std::vector<Node> labels = Nodes();
+  for (auto item = browser_->TreeView1.FirstChild(nullptr); item; item = browser_->TreeView1.NextSibling(item))
+    EXPECT_EQ(browser_->TreeView1.Mark(item), 0) << "nothing is marked before the check";
+  browser_->StartPackCheck();
+  ASSERT_TRUE(CheckDone());
+  EXPECT_EQ(Nodes(), labels) << "marks never change a label";
+
+  constexpr int kNone = 0, kFaulty = TFChecklists::kFaultyMark, kSilent = TFChecklists::kSilentMark;
+  struct Case {
+    int top, child;
+    int mark;
+    std::string hover;
+  } cases[] = {
+      {0, -1, kSilent, "Checklists that play nothing: \"cruise\".\nChecklists with problems: \"landing\"."},
+      {0, 0, kNone, ""},  // taxi
+      {0, 1, kSilent, "No item 0: the checklist plays nothing."},
+      {0, 2, kFaulty, "Item 1 is missing: item 0 plays again."},
+      {1, -1, kSilent, "Checklists that play nothing: \"X\", \"Y\"."},
+      {1, 0, kSilent, "0.ogg cannot be played: not a sound file this program plays."},
+      {1, 1, kSilent, "The folder \"y\" is missing: the checklist plays nothing."},
+      {2, -1, kNone, ""},
+      {2, 0, kNone, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.top) + "/" + std::to_string(c.child));
+    EXPECT_EQ(browser_->TreeView1.Mark(At(c.top, c.child)), c.mark);
+    EXPECT_EQ(browser_->HoverText(At(c.top, c.child)), c.hover);
+  }
+}
+
+// The check reads a pack the pilot may be changing: one deleted under it ends
+// in marks for missing folders, not in a crash; a browser that goes while the
+// check runs stops it and waits for it.
+TEST_F(ChecklistBrowserTest, PackCheckOutlivesItsPackAndStopsWithTheBrowser) {
+  std::vector<std::string> aircraft;
+  for (int a = 0; a < 4; ++a) {
+    aircraft.push_back("P" + std::to_string(a));
+    for (const char* phase : {"taxi", "cruise", "landing"}) {
+      const std::string folder = "checklist\\" + aircraft.back() + "\\" + phase;
+      Folder("checklist\\" + aircraft.back());
+      Folder(folder);
+      for (int i = 0; i < 3; ++i) File(folder + "\\" + std::to_string(i) + ".wav", "sound");
+    }
+  }
+  // The first file the check opens takes the pack away; the check's other
+  // thread, which waits to open its own, goes on without it.
+  std::atomic<int> probes{0};
+  std::mutex deleting;
+  probe_ = [&](const std::string&) {
+    std::lock_guard lock(deleting);
+    if (++probes == 1) RemoveAll(appDir_ + "checklist\\");
+    return SoundCheck::Plays;
+  };
+  browser_->FillChecklistTree(aircraft, appDir_);
+  browser_->StartPackCheck();
+  ASSERT_TRUE(CheckDone());
+  EXPECT_EQ(browser_->TreeView1.Mark(At(3, 2)), TFChecklists::kSilentMark);
+  EXPECT_EQ(browser_->HoverText(At(3, 2)), "The folder \"landing\" is missing: the checklist plays nothing.");
+
+  // A slow disk: the browser goes in the middle of the check.
+  Folder("checklist");
+  for (const std::string& name : aircraft) {
+    Folder("checklist\\" + name);
+    Folder("checklist\\" + name + "\\taxi");
+    for (int i = 0; i < 20; ++i) File("checklist\\" + name + "\\taxi\\" + std::to_string(i) + ".wav", "sound");
+  }
+  probes = 0;
+  probe_ = [&](const std::string&) {
+    ++probes;
+    Sleep(5);
+    return SoundCheck::Plays;
+  };
+  browser_ = std::make_unique<TFChecklists>(std::make_unique<RecordingTarget>(choice_),
+                                            [this](const std::string& path) { return probe_(path); });
+  browser_->Build(nullptr);
+  browser_->FillChecklistTree(aircraft, appDir_);
+  browser_->StartPackCheck();
+  while (probes < 3) Sleep(1);
+  browser_.reset();
+  const int atTheEnd = probes;
+  Sleep(100);
+  EXPECT_EQ(probes, atTheEnd) << "the check's thread has ended";
+  EXPECT_LT(atTheEnd, 80) << "the check stopped before its end";
 }
 
 }  // namespace

@@ -50,12 +50,15 @@
 //                                    long the message held that thread
 //   probe at <x> <y>                 the window a click at that screen point would
 //                                    reach (WindowFromPoint): handle and class
+//   probe tips                       every visible tooltip window: its text and
+//                                    place, as a JSON list
 //
 // Output of dump: {"hwnd":..,"class":..,"text":..,"id":..,"style":..,"exstyle":..,
 // "visible":..,"enabled":..,"rect":[l,t,w,h] (relative to the parent's client area,
 // or the screen for the top window),"client":[w,h],"font":{"face":..,"height":..,"weight":..},
 // kind-specific fields ("items","selected" for combo boxes; "position","min","max" for
-// track bars; "checked"; "nodes" for tree views; "tools" for tooltips), "tab":[hwnds in
+// track bars; "checked"; "nodes" for tree views, each with "mark", its state image;
+// "tools" for tooltips), "tab":[hwnds in
 // tab order] on the top window, "tooltips":[...] and "children":[...]}.
 
 #include <windows.h>
@@ -166,7 +169,7 @@ std::string TreeNodes(HWND tree, HTREEITEM parent, const RemoteBuffer& remote) {
     TVITEMA tv{};
     tv.mask = TVIF_TEXT | TVIF_STATE | TVIF_HANDLE | TVIF_CHILDREN;
     tv.hItem = item;
-    tv.stateMask = TVIS_EXPANDED | TVIS_SELECTED;
+    tv.stateMask = TVIS_EXPANDED | TVIS_SELECTED | TVIS_STATEIMAGEMASK;
     tv.pszText = remote.at(sizeof(TVITEMA));
     tv.cchTextMax = 1024;
     std::string text;
@@ -179,6 +182,7 @@ std::string TreeNodes(HWND tree, HTREEITEM parent, const RemoteBuffer& remote) {
     first = false;
     out += "{\"text\":" + Json(text) + ",\"expanded\":" + ((tv.state & TVIS_EXPANDED) ? "true" : "false") +
            ",\"selected\":" + ((tv.state & TVIS_SELECTED) ? "true" : "false") +
+           ",\"mark\":" + std::to_string((tv.state & TVIS_STATEIMAGEMASK) >> 12) +
            ",\"children\":" + TreeNodes(tree, item, remote) + "}";
     item = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)));
   }
@@ -315,6 +319,18 @@ BOOL CALLBACK FindOwnedTooltips(HWND h, LPARAM param) {
   auto* f = reinterpret_cast<OwnedFind*>(param);
   if (GetWindow(h, GW_OWNER) == f->owner && _stricmp(ClassOf(h).c_str(), TOOLTIPS_CLASSA) == 0)
     f->found.push_back(h);
+  return TRUE;
+}
+
+BOOL CALLBACK ListShownTips(HWND h, LPARAM param) {
+  if (_stricmp(ClassOf(h).c_str(), TOOLTIPS_CLASSA) != 0 || !IsWindowVisible(h)) return TRUE;
+  auto* out = reinterpret_cast<std::string*>(param);
+  RECT r{};
+  GetWindowRect(h, &r);
+  // A tooltip answers WM_GETTEXT with the text it shows.
+  *out += std::string(out->size() > 1 ? "," : "") + "{\"hwnd\":" + Handle(h) + ",\"text\":" + Json(TextOf(h)) +
+          ",\"rect\":[" + std::to_string(r.left) + "," + std::to_string(r.top) + "," +
+          std::to_string(r.right - r.left) + "," + std::to_string(r.bottom - r.top) + "]}";
   return TRUE;
 }
 
@@ -493,6 +509,13 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (command == "modules" && argc >= 3) return PrintModules(HwndArg(argv[2]));
+  if (command == "tips") {
+    std::string out = "[";
+    EnumWindows(&ListShownTips, reinterpret_cast<LPARAM>(&out));
+    out += "]\n";
+    fwrite(out.data(), 1, out.size(), stdout);
+    return 0;
+  }
   if ((command == "dump" || command == "find") && argc >= 3) {
     HWND h = FindTopWindow(argv[2], argc >= 4 ? argv[3] : nullptr, false);
     if (!h) return 1;

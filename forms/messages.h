@@ -1,0 +1,16 @@
+#pragma once
+// The program's private window messages, all in one place, numbered from
+// WM_APP. (RegisterWindowMessage is only for messages another process must
+// see; the tray icon's callback keeps the number its interface fixes.)
+
+#include <windows.h>
+
+namespace forms {
+
+// To the checklist browser: start the pack check (posted, so it starts once
+// the message loop runs, after start-up has shown the main window).
+inline constexpr UINT kStartPackCheckMessage = WM_APP + 1;
+// To the checklist browser, from the pack check's thread: reports wait.
+inline constexpr UINT kPackCheckReportsMessage = WM_APP + 2;
+
+}  // namespace forms
