@@ -179,6 +179,12 @@ TEST_F(DpiLayoutTest, EveryWindowScalesWithItsMonitorsDpiAndComesBackToTheDesign
           // The system sets a closed combo box's height from its font.
           EXPECT_EQ((forms::DesignRect{place.left, place.top, place.width, 0}),
                     (forms::DesignRect{want.left, want.top, want.width, 0}));
+        } else if (ClassOf(hwnd) == "Static") {
+          // A label may grow to show its whole text: it then covers its place.
+          EXPECT_TRUE(place.left <= want.left && place.top <= want.top &&
+                      place.left + place.width >= want.left + want.width &&
+                      place.top + place.height >= want.top + want.height)
+              << place.left << "," << place.top << " " << place.width << "x" << place.height;
         } else {
           EXPECT_EQ(place, want);
         }
