@@ -195,6 +195,20 @@ TEST(VorbisDecoder, TruncatedOrDamagedFilesPlayWhatDecodesOrNothing) {
   }
 }
 
+TEST(VorbisDecoder, CommentHeadersOfManyEmptyCommentsPlayLikeAnyOther) {
+  const auto bytes = audio_test::ReadFile(audio_test::DataPath("tone440_mono.ogg"));
+  // The decoder keeps a pointer per comment and a block per comment text: tens
+  // of thousands of empty ones outgrow a small arena, with 8-byte pointers at
+  // 33000 and with 4-byte ones at 66000.
+  for (std::uint32_t count : {0u, 50u, 40000u, 70000u}) {
+    const auto crafted = audio_test::WithEmptyComments(bytes, count);
+    auto d = OpenMemory(crafted);
+    ASSERT_TRUE(d) << count;
+    EXPECT_EQ(d->LengthFrames(), 11025) << count;
+    EXPECT_EQ(DecodeAll(*d).size(), 11025u) << count;
+  }
+}
+
 // --- MP3 framing -----------------------------------------------------------
 
 TEST(Mp3Header, ReadsTheFieldsOfLayerThreeAndRejectsTheRest) {
