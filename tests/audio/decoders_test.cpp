@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "audio/byte_source.h"
@@ -334,6 +335,37 @@ TEST(Mp3Decoder, TrimsEncoderDelayAndPaddingToTheOriginalLength) {
   // The first frame's samples start 576 samples in: frame 1 holds 1152.
   EXPECT_FLOAT_EQ(out[0], 1.0f / 32768);
   EXPECT_FLOAT_EQ(out[(1152 - 576) * 2], 2.0f / 32768);
+}
+
+TEST(Mp3Decoder, PlaysEveryFrameWhenTheDataDoesNotEndAtTheCountedFrame) {
+  const auto bytes = audio_test::ReadFile(audio_test::DataPath("tone1k_stereo.mp3"));
+  audio::Mp3StreamInfo info;
+  const auto frames = static_cast<std::int64_t>(CountFrames(bytes, &info));
+  ASSERT_EQ(frames, info.frameCount);
+  // The info frame's count of frames, as a tool that kept an old tag leaves it.
+  std::vector<std::uint8_t> recounted = bytes;
+  const auto tag = std::search(recounted.begin(), recounted.end(), std::begin("Info"), std::end("Info") - 1);
+  ASSERT_NE(tag, recounted.end());
+  const std::size_t count = static_cast<std::size_t>(tag - recounted.begin()) + 8;
+  recounted[count] = recounted[count + 1] = recounted[count + 2] = recounted[count + 3] = 0;
+  std::vector<std::uint8_t> joined = bytes;
+  joined.insert(joined.end(), bytes.begin(), bytes.end());
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> file;
+    std::int64_t frames;  // decoded: the encoder delay is dropped, nothing at the end
+  } const cases[] = {
+      {"two files joined", joined, (2 * frames + 1) * 1152 - 576},  // the second info frame decodes as silence
+      {"count of 0", recounted, frames * 1152 - 576},
+  };
+  for (const Case& c : cases) {
+    auto d = OpenMemory(c.file, MakeFake);
+    ASSERT_TRUE(d) << c.name;
+    const auto out = DecodeAll(*d);
+    EXPECT_EQ(static_cast<std::int64_t>(out.size() / 2), c.frames) << c.name;
+    ASSERT_FALSE(out.empty()) << c.name;
+    EXPECT_FLOAT_EQ(out.back(), static_cast<float>(c.frames / 1152 + 1) / 32768) << c.name << ": the last frame's samples";
+  }
 }
 
 TEST(Mp3Decoder, NoCodecOrNoStreamGivesNoDecoder) {

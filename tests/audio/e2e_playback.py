@@ -188,6 +188,25 @@ class Playback(unittest.TestCase):
             self.assertLess(ms, seconds * 1000 + 250, name)
 
     @retried
+    def test_joined_mp3_files_play_every_frame(self):
+        # Two encoder runs joined after encoding: the first one's tag counts
+        # only its own frames.
+        first = make_tone("joined_a", 440, 0.5, 44100, 2, "mp3")
+        second = make_tone("joined_b", 660, 0.5, 44100, 2, "mp3")
+        joined = os.path.join(WORK, "joined.mp3")
+        with open(joined, "wb") as out:
+            for part in (first, second):
+                with open(part, "rb") as f:
+                    out.write(f.read())
+        rec = Recording("play", "0:play:" + windows_path(joined))
+        segs = rec.segments()
+        self.assertTrue(segs, "nothing heard")
+        start, end = segs[0][0], segs[-1][1]
+        self.assertAlmostEqual((end - start) / RATE, 1.0, delta=0.08, msg="segments %s" % segs)
+        self.assertAlmostEqual(peak_frequencies(rec.left[start + RATE // 10: start + 4 * RATE // 10])[0], 440, delta=5)
+        self.assertAlmostEqual(peak_frequencies(rec.left[end - 4 * RATE // 10: end - RATE // 10])[0], 660, delta=7)
+
+    @retried
     def test_volume_fifty_gives_half_the_amplitude_of_volume_hundred(self):
         path = make_tone("vol", 500, 0.6, 44100, 1, "wav")
         loud = Recording("play", "0:play:" + windows_path(path) + ":100")
