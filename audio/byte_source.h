@@ -23,6 +23,9 @@ class ByteSource {
 
 // nullptr when the file cannot be opened or the section lies outside it.
 std::unique_ptr<ByteSource> OpenByteSource(const StreamOrigin& origin);
+// Where the decoders of WAV and MP3 get their bytes (OpenByteSource unless a
+// test or benchmark puts a slow source in its place).
+using ByteSourceOpener = std::unique_ptr<ByteSource> (*)(const StreamOrigin& origin);
 std::unique_ptr<ByteSource> MemoryByteSource(const std::uint8_t* data, std::size_t size);
 
 // Owner of a C stdio stream with 64-bit seeking on every platform.

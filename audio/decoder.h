@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "audio/byte_source.h"
 #include "audio/format.h"
 
 namespace audio {
@@ -31,6 +32,9 @@ using Mp3BackendFactory = std::unique_ptr<Mp3FrameDecoder> (*)(const Mp3StreamIn
 
 // Finds the format from the first bytes (never from the name) and opens the
 // matching decoder; nullptr when the source is not a stream this library plays.
-std::unique_ptr<Decoder> OpenDecoder(const StreamOrigin& origin, Mp3BackendFactory mp3Backend);
+// `openSource` (null: OpenByteSource) gives the bytes of every format but Ogg,
+// whose decoder reads the file itself.
+std::unique_ptr<Decoder> OpenDecoder(const StreamOrigin& origin, Mp3BackendFactory mp3Backend,
+                                     ByteSourceOpener openSource = nullptr);
 
 }  // namespace audio

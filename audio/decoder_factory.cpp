@@ -8,8 +8,9 @@
 
 namespace audio {
 
-std::unique_ptr<Decoder> OpenDecoder(const StreamOrigin& origin, Mp3BackendFactory mp3Backend) {
-  std::unique_ptr<ByteSource> source = OpenByteSource(origin);
+std::unique_ptr<Decoder> OpenDecoder(const StreamOrigin& origin, Mp3BackendFactory mp3Backend,
+                                     ByteSourceOpener openSource) {
+  std::unique_ptr<ByteSource> source = openSource ? openSource(origin) : OpenByteSource(origin);
   if (!source) return nullptr;
   std::uint8_t head[4096];
   const std::size_t got = source->Read(head, sizeof head);
