@@ -49,7 +49,7 @@ bool Engine::Free() {
 std::shared_ptr<Stream> Engine::OpenStream(const Entry& entry) {
   StreamOrigin origin = entry.origin;
   if (origin.memory == nullptr) origin.path = entry.path.c_str();
-  std::unique_ptr<Decoder> decoder = OpenDecoder(origin, mp3Backend_, openSource_);
+  std::unique_ptr<Decoder> decoder = OpenDecoder(origin, codecs_, openSource_);
   if (!decoder) return nullptr;
   auto stream = std::make_shared<Stream>(std::move(decoder), mixer_->Rate());
   stream->SetGains(entry.volume, entry.pan);

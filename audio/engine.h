@@ -26,8 +26,8 @@ class Engine {
  public:
   // maxVoices: streams that may sound at once (Mixer::kMaxVoices); a stream
   // played beyond them ends at once without sound.
-  explicit Engine(Mp3BackendFactory mp3Backend, std::size_t maxVoices = Mixer::kMaxVoices)
-      : mp3Backend_(mp3Backend), maxVoices_(maxVoices) {}
+  explicit Engine(PlatformCodecs codecs, std::size_t maxVoices = Mixer::kMaxVoices)
+      : codecs_(codecs), maxVoices_(maxVoices) {}
   ~Engine() { Free(); }
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
@@ -84,7 +84,7 @@ class Engine {
   // Lets go of every stream that has been heard to its end.
   void Collect();
 
-  Mp3BackendFactory mp3Backend_;
+  PlatformCodecs codecs_;
   std::size_t maxVoices_;
   ByteSourceOpener openSource_ = nullptr;
   std::unique_ptr<Mixer> mixer_;

@@ -7,6 +7,7 @@
 #include "audio/engine.h"
 #include "audio/null_output.h"
 #include "audio/win/acm_mp3.h"
+#include "audio/win/acm_wav.h"
 #include "audio/win/devices.h"
 #include "audio/win/sound_internal.h"
 #include "audio/win/wasapi_output.h"
@@ -16,7 +17,7 @@ namespace {
 constexpr std::uint32_t kDefaultSilentRate = 44100;
 
 struct Library {
-  audio::Engine engine{audio::win::MakeAcmMp3Decoder};
+  audio::Engine engine{audio::win::SystemCodecs()};
   audio::win::DeviceList devices;
 };
 
@@ -54,6 +55,8 @@ void CloseAtExit() {
 }  // namespace
 
 audio::Engine& audio::win::SoundEngine() { return TheLibrary().engine; }
+
+audio::PlatformCodecs audio::win::SystemCodecs() { return {MakeAcmMp3Decoder, MakeAcmWavCodec}; }
 
 const char* SoundGetDeviceDescription(std::uint32_t device) {
   return Guarded<const char*>(nullptr, [&] { return TheLibrary().devices.Description(device); });

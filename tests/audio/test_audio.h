@@ -73,6 +73,44 @@ inline std::vector<std::uint8_t> MakeWav(const std::vector<double>& samples, int
   return out;
 }
 
+// A RIFF/WAVE image of any format chunk, an optional "fact" chunk (-1: none)
+// and the data as given.
+inline std::vector<std::uint8_t> MakeRiff(const std::vector<std::uint8_t>& fmt, std::int64_t factFrames,
+                                          const std::vector<std::uint8_t>& data) {
+  std::vector<std::uint8_t> body = {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '};
+  Put32(body, static_cast<std::uint32_t>(fmt.size()));
+  body.insert(body.end(), fmt.begin(), fmt.end());
+  if (fmt.size() & 1) body.push_back(0);
+  if (factFrames >= 0) {
+    body.insert(body.end(), {'f', 'a', 'c', 't', 4, 0, 0, 0});
+    Put32(body, static_cast<std::uint32_t>(factFrames));
+  }
+  body.insert(body.end(), {'d', 'a', 't', 'a'});
+  Put32(body, static_cast<std::uint32_t>(data.size()));
+  body.insert(body.end(), data.begin(), data.end());
+  std::vector<std::uint8_t> out = {'R', 'I', 'F', 'F'};
+  Put32(out, static_cast<std::uint32_t>(body.size()));
+  out.insert(out.end(), body.begin(), body.end());
+  return out;
+}
+
+// A WAVEFORMATEX of a compressed format: tag, channels, rate, bytes a second,
+// block size, bits, and its extra bytes after their count.
+inline std::vector<std::uint8_t> CompressedFormat(std::uint16_t tag, std::uint16_t channels, std::uint32_t rate,
+                                                  std::uint32_t bytesPerSecond, std::uint16_t blockAlign,
+                                                  std::uint16_t bits, const std::vector<std::uint8_t>& extra = {}) {
+  std::vector<std::uint8_t> fmt;
+  Put16(fmt, tag);
+  Put16(fmt, channels);
+  Put32(fmt, rate);
+  Put32(fmt, bytesPerSecond);
+  Put16(fmt, blockAlign);
+  Put16(fmt, bits);
+  Put16(fmt, static_cast<std::uint32_t>(extra.size()));
+  fmt.insert(fmt.end(), extra.begin(), extra.end());
+  return fmt;
+}
+
 inline std::vector<double> Sine(double freq, std::uint32_t rate, std::size_t frames, int channels, double amp = 0.5) {
   std::vector<double> v;
   for (std::size_t i = 0; i < frames; ++i) {

@@ -37,7 +37,6 @@
 
 #include "audio/decoder.h"
 #include "audio/sound.h"
-#include "audio/win/acm_mp3.h"
 #include "audio/win/sound_internal.h"
 
 namespace {
@@ -230,7 +229,7 @@ int Decode(const char* file, int repeat, const char* dumpPath) {
   for (int i = 0; i < repeat; ++i) {
     audio::StreamOrigin origin;
     origin.path = file;
-    auto d = audio::OpenDecoder(origin, audio::win::MakeAcmMp3Decoder);
+    auto d = audio::OpenDecoder(origin, audio::win::SystemCodecs());
     if (!d) {
       std::printf("cannot decode %s\n", file);
       return 1;
