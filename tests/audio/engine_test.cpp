@@ -9,6 +9,8 @@
 #include "audio/byte_source.h"
 #include "audio/engine.h"
 #include "audio/null_output.h"
+#include "audio/rate_adapter.h"
+#include "audio/wav_decoder.h"
 #include "tests/audio/test_audio.h"
 
 namespace {
@@ -254,6 +256,33 @@ TEST_F(EngineTest, LongStreamsKeepTheSameBoundedBuffers) {
   ASSERT_NE(h, 0u);
   EXPECT_EQ(engine.Length(h), static_cast<std::int64_t>(frames) * 6);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));  // generous: a sanity bound, not a benchmark
+}
+
+TEST(RateAdapter, AMixAtOneRateSoundsAtItsPitchOnADeviceOfAnother) {
+  struct Case {
+    std::uint32_t mixerRate, deviceRate;
+  } const cases[] = {{44100, 48000}, {48000, 44100}, {44100, 44100}};
+  for (const Case& c : cases) {
+    audio::Mixer mixer;
+    mixer.SetRate(c.mixerRate);
+    const auto wav = MakeWav(Sine(1000, c.mixerRate, c.mixerRate, 1, 0.5), 16, 1, c.mixerRate);
+    audio::Stream stream(audio::OpenWavDecoder(audio::MemoryByteSource(wav.data(), wav.size())), c.mixerRate);
+    ASSERT_TRUE(mixer.Attach(&stream));
+    audio::RateAdapter adapter(c.mixerRate, c.deviceRate, 2400);
+    std::vector<float> heard;
+    std::vector<float> block(2 * 2400);
+    for (std::size_t done = 0; done < c.deviceRate / 2; done += 960) {  // half a second in device-sized blocks
+      stream.Fill();
+      adapter.Render(mixer, block.data(), 960);
+      heard.insert(heard.end(), block.begin(), block.begin() + 2 * 960);
+    }
+    EXPECT_NEAR(audio_test::ZeroCrossingFrequency(heard, 2, 0, c.deviceRate), 1000.0, 2.0) << c.deviceRate;
+    EXPECT_NEAR(audio_test::Rms(heard, 2, 0, 480), 0.5 / std::sqrt(2.0), 0.01) << c.deviceRate;
+    // The device's frames count as the mixer's: a second is a second.
+    EXPECT_EQ(adapter.ToTimeline(c.deviceRate), c.mixerRate);
+    EXPECT_NEAR(static_cast<double>(mixer.Written()), c.mixerRate / 2.0, 200.0) << "the mix runs just ahead";
+    mixer.Detach(&stream);
+  }
 }
 
 // A disk that has stopped answering: reads of the gated bytes wait until the
