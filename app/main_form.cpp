@@ -21,7 +21,6 @@ namespace {
 // What every initialisation of the sound library passes besides the device.
 constexpr std::uint32_t kOutputRate = 44100;
 constexpr std::uint32_t kOutputFlags = 0;
-constexpr int kStartUpDevice = 1;
 
 std::string FolderOf(const std::string& path) {
   const auto slash = path.find_last_of("\\/");
@@ -65,6 +64,7 @@ void TFormMain::Build() {
   CBFolder.OnChange = [this] { CBFolderChange(); };
   TBVolume.OnChange = [this] { TBVolumeChange(); };
   CBAudioDevice.OnChange = [this] { CBAudioDeviceChange(); };
+  devices_ = std::make_unique<DeviceBox>(*this, CBAudioDevice);
   BtShortcut.OnClick = [this] { BtShortcutClick(); };
   BtChecklist.OnClick = [this] { BtChecklistClick(); };
   forms::Application::OnMinimize = [this] { ApplicationEvents1Minimize(); };
@@ -103,12 +103,8 @@ void TFormMain::FormCreate() {
     FillDeviceBox();
 
     if (settings.Read("key1") != "-1") RestoreSelection(CBFolder, settings.Read("checklist"));
-    if (settings.Read("key1") != "-1") RestoreSelection(CBAudioDevice, settings.Read("device"));
-
-    // Device 1 whatever the box shows: the saved device takes effect when the
-    // user changes the box.
-    SoundInit(kStartUpDevice, kOutputRate, kOutputFlags, forms::Application::Handle(), nullptr);
-    SoundStart();
+    // The device the box shows is the one that is opened (Default when it is away).
+    devices_->OpenSaved(settings, settings.Read("key1") != "-1", kOutputRate, kOutputFlags);
 
     FChecklists = CreateChecklistBrowser(*this);
 
@@ -149,13 +145,7 @@ void TFormMain::ConnectSimulator(const std::string& send) {
   }
 }
 
-void TFormMain::FillDeviceBox() {
-  for (std::uint32_t device = 0;; ++device) {
-    const char* description = SoundGetDeviceDescription(device);
-    if (!description) break;
-    CBAudioDevice.AddItem(description);
-  }
-}
+void TFormMain::FillDeviceBox() { devices_->Fill(); }
 
 // A missing or empty saved index selects nothing. A value that is not a number
 // is reported, selects nothing, and start-up goes on: stopping here would leave
@@ -199,6 +189,7 @@ void TFormMain::CBAudioDeviceChange() {
   if (device < 0) throw run::RangeCheckError();
   SoundInit(device, kOutputRate, kOutputFlags, forms::Application::Handle(), nullptr);
   SoundStart();
+  devices_->Picked(device);
 }
 
 void TFormMain::HotkeyMessage(WPARAM hotkeyId) {
@@ -233,7 +224,11 @@ void TFormMain::FormClose() {
   bool written = true;
   for (const auto& [key, box] : {std::pair{"device", &CBAudioDevice}, std::pair{"checklist", &CBFolder}}) {
     try {
-      settings.Write(key, std::to_string(box->ItemIndex()));
+      if (box == &CBAudioDevice) {
+        devices_->Save(settings);  // device, devicename and deviceid
+      } else {
+        settings.Write(key, std::to_string(box->ItemIndex()));
+      }
     } catch (const forms::FileWriteError&) {
       written = false;
     }

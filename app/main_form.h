@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "app/device_box.h"
 #include "app/main_host.h"
 #include "catalogue/checklist_browser.h"
 #include "forms/window.h"
@@ -83,6 +84,8 @@ class TFormMain : public forms::Form {
 
   std::string appDir_;
   run::RunState state_;
+  // The device box's list, the pilot's chosen device and what it shows.
+  std::unique_ptr<DeviceBox> devices_;
   // The ids NextItemHotkeyId and NextChecklistHotkeyId, with their atoms.
   hotkeys::StoredHotkeys hotkeys_;
   MainRunHost host_{*this};
