@@ -28,14 +28,16 @@ def make_tone(path, frequency, seconds=0.4, amplitude=0.5, rate=44100):
 
 
 class Recorder:
-    """Records the null sink's monitor while it is open."""
+    """Records a null sink's monitor while it is open: the test desktop's
+    (the default output), or the one named."""
 
-    def __init__(self, path):
+    def __init__(self, path, sink=None):
         self.path = path
+        self.sink = sink
         self.process = None
 
     def __enter__(self):
-        sink = os.environ.get("PARLANTA_SINK", "parlanta_sink")
+        sink = self.sink or os.environ.get("PARLANTA_SINK", "parlanta_sink")
         self.process = subprocess.Popen(["parecord", "-d", sink + ".monitor", "--latency-msec=20",
                                          "--file-format=wav", "--rate=48000", "--channels=2",
                                          "--format=s16le", self.path],
