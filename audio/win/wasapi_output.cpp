@@ -270,10 +270,11 @@ class Session {
                                       enumerator_.PutVoid()));
   }
 
-  // Opens the chosen endpoint, else the default one; false (silent) when neither opens.
-  bool OpenBest() {
+  // Opens the chosen endpoint (unless `passOverChosen`), else the default one;
+  // false (silent) when neither opens.
+  bool OpenBest(bool passOverChosen = false) {
     device_.reset();
-    if (!chosenId_.empty() && (device_ = TryOpen(chosenId_))) {
+    if (!chosenId_.empty() && !passOverChosen && (device_ = TryOpen(chosenId_))) {
       status_.Publish(kSoundOutputAsChosen);
       return true;
     }
@@ -303,7 +304,7 @@ class Session {
           ok = device_->Service();
           if (ok && !mixer_.HasWork() && device_->Quiet()) device_->End();
         }
-        if (!ok) Recover();
+        if (!ok) Recover(w == WAIT_TIMEOUT);
         continue;
       }
       if (device_) {
@@ -313,7 +314,7 @@ class Session {
         }
         // A play from idle: the moment to move without cutting anything off.
         Reconsider();
-        if (device_ && !device_->Begin()) Recover();
+        if (device_ && !device_->Begin()) Recover(false);
         continue;
       }
       // No device: streams run on the silent clock, and every play tries again.
@@ -363,14 +364,17 @@ class Session {
     status_.Publish(kSoundOutputSilent);
   }
 
-  // The device failed in use.
-  void Recover() {
+  // The device failed in use. One that stopped giving buffer events may well
+  // open again and hang again: the item goes on on the default output, and the
+  // next play from idle tries the chosen endpoint again.
+  void Recover(bool hung) {
+    const bool chosenHung = hung && status_.State() == kSoundOutputAsChosen && !chosenId_.empty();
     device_->Abandon();
     device_.reset();
     const ULONGLONG now = GetTickCount64();
     const bool again = lastFailure_ != 0 && now - lastFailure_ < kRetryAfterFailureMs;
     lastFailure_ = now;
-    if (again || !OpenBest()) GoSilent();
+    if (again || !OpenBest(chosenHung)) GoSilent();
   }
 
   // At a play from idle: back to the chosen endpoint once it opens, and on to

@@ -14,7 +14,8 @@
 //         MS:volume:INDEX:VOLUME   change the volume of stream INDEX (0 = first)
 //         MS:switch:DEVICE         stop, free, init DEVICE, start (a device switch)
 //       Prints one line per stream: its handle, the milliseconds from its play
-//       to the end of its wait, its position and length; and every change of
+//       to the end of its wait, its position and length, the milliseconds from
+//       its play to the mixer's first frames of it; and every change of
 //       the output state (SoundGetOutputState) as "state S at SECONDS", on the
 //       clock of QueryPerformanceCounter (under Wine: CLOCK_MONOTONIC_RAW).
 //   soundcheck latency [--device N] FILE COUNT
@@ -128,6 +129,7 @@ struct Event {
 struct Played {
   std::uint32_t handle = 0;
   Clock::time_point started;
+  double firstMixMs = -1;  // play to the mixer's first frames of it
   double endedMs = -1;
   std::int64_t position = 0;
   std::int64_t length = 0;
@@ -167,6 +169,11 @@ int Play(int device, double timeoutSeconds, const std::vector<Event>& events) {
     }
     bool waiting = next < events.size();
     for (Played& p : streams) {
+      if (p.firstMixMs < 0) {
+        const std::int64_t first = audio::win::SoundEngine().FirstMixNanos(p.handle);
+        const std::int64_t played = std::chrono::duration_cast<std::chrono::nanoseconds>(p.started.time_since_epoch()).count();
+        if (first != 0) p.firstMixMs = static_cast<double>(first - played) / 1e6;
+      }
       if (p.endedMs >= 0) continue;
       const std::int64_t pos = SoundChannelGetPosition(p.handle);
       const std::int64_t len = SoundChannelGetLength(p.handle);
@@ -185,8 +192,8 @@ int Play(int device, double timeoutSeconds, const std::vector<Event>& events) {
   }
   for (std::size_t i = 0; i < streams.size(); ++i) {
     const Played& p = streams[i];
-    std::printf("stream %zu handle=%u played_ms=%.1f position=%lld length=%lld\n", i, p.handle, p.endedMs,
-                static_cast<long long>(p.position), static_cast<long long>(p.length));
+    std::printf("stream %zu handle=%u played_ms=%.1f position=%lld length=%lld first_mix_ms=%.2f\n", i, p.handle,
+                p.endedMs, static_cast<long long>(p.position), static_cast<long long>(p.length), p.firstMixMs);
   }
   return 0;
 }
