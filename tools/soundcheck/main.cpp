@@ -136,7 +136,9 @@ struct Played {
 };
 
 int Play(int device, double timeoutSeconds, const std::vector<Event>& events) {
+  const auto opening = Clock::now();
   if (!OpenDevice(device)) std::printf("device %d did not open\n", device);
+  std::printf("open_ms=%.2f\n", MillisSince(opening));
   ReportState();
   std::vector<Played> streams;
   const auto t0 = Clock::now();
