@@ -225,11 +225,15 @@ class Playback(unittest.TestCase):
                     out.write(f.read())
         rec = Recording("play", "0:play:" + windows_path(joined))
         segs = rec.segments()
-        self.assertTrue(segs, "nothing heard")
-        start, end = segs[0][0], segs[-1][1]
-        self.assertAlmostEqual((end - start) / RATE, 1.0, delta=0.08, msg="segments %s" % segs)
-        self.assertAlmostEqual(peak_frequencies(rec.left[start + RATE // 10: start + 4 * RATE // 10])[0], 440, delta=5)
-        self.assertAlmostEqual(peak_frequencies(rec.left[end - 4 * RATE // 10: end - RATE // 10])[0], 660, delta=7)
+        # Both tones whole, with the silence the encoder put at the end of the
+        # first and the start of the second between them.
+        self.assertEqual(len(segs), 2, "segments %s" % segs)
+        (a, b), (c, d) = segs
+        for (start, end), freq in (((a, b), 440), ((c, d), 660)):
+            self.assertAlmostEqual((end - start) / RATE, 0.5, delta=0.05, msg="segments %s" % segs)
+            self.assertAlmostEqual(peak_frequencies(rec.left[start + RATE // 20: end - RATE // 20])[0], freq,
+                                   delta=freq * 0.01)
+        self.assertLess((c - b) / RATE, 0.12, "segments %s" % segs)
 
     @retried
     def test_volume_fifty_gives_half_the_amplitude_of_volume_hundred(self):

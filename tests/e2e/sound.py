@@ -104,11 +104,14 @@ def segments(path, window=0.02, threshold=0.02, min_seconds=0.05):
         if same:
             current["end"] = i + 1
             current["peak"] = max(current["peak"], frame[1])
+            current["frequencies"].append(frame[0])
             continue
         if current is not None and (current["end"] - current["start"]) * window >= min_seconds:
+            # The median: a window the tone only starts in can read a bin or two off.
             found.append((current["start"] * window, (current["end"] - current["start"]) * window,
-                          current["frequency"], current["peak"]))
-        current = None if frame is None else {"start": i, "end": i + 1, "frequency": frame[0], "peak": frame[1]}
+                          float(numpy.median(current["frequencies"])), current["peak"]))
+        current = None if frame is None else {"start": i, "end": i + 1, "frequency": frame[0], "peak": frame[1],
+                                              "frequencies": [frame[0]]}
     return found
 
 

@@ -56,7 +56,10 @@ class SoundLibrary(harness.ParlantaTest):
         sound.make_tone(p.path("checklist", "Std", "taxi", "2.wav"), 1200, seconds=2.5)
 
     def heard_on(self, sinks, name, actions):
-        """Runs the actions while the named sinks are recorded: {sink: tones}."""
+        """Runs the actions while the named sinks are recorded: {sink: {tone: seconds heard}}.
+        A busy machine may break a tone up for a few milliseconds (Wine's
+        PulseAudio driver drops some now and then): what counts is each tone's
+        sound, wherever it was heard."""
         paths = {s: self.recording("%s-%s" % (name, s)) for s in sinks}
         recorders = [sound.Recorder(paths[s], sink=s) for s in sinks]
         for r in recorders:
@@ -68,7 +71,19 @@ class SoundLibrary(harness.ParlantaTest):
         finally:
             for r in reversed(recorders):
                 r.__exit__(None, None, None)
-        return {s: [int(round(f / 100.0)) * 100 for _, _, f, _ in sound.segments(paths[s])] for s in sinks}
+        heard = {}
+        for s in sinks:
+            tones = heard.setdefault(s, {})
+            for _, seconds, frequency, _ in sound.segments(paths[s]):
+                tone = int(round(frequency / 100.0)) * 100
+                tones[tone] = tones.get(tone, 0.0) + seconds
+        return heard
+
+    def assert_heard(self, heard, sink, expected):
+        """Exactly the tones of `expected` ({tone: seconds}) on the sink, each for about as long."""
+        self.assertEqual(sorted(heard[sink]), sorted(expected), "%s: %s" % (sink, heard))
+        for tone, seconds in expected.items():
+            self.assertAlmostEqual(heard[sink][tone], seconds, delta=0.15, msg="%s, %d Hz: %s" % (sink, tone, heard))
 
     def start(self, p, settings):
         p.write_settings("[Settings]\nkey1=Shift+F9\nkey2=Shift+F10\nsend=0\nchecklist=0\n" + settings)
@@ -117,7 +132,8 @@ class SoundLibrary(harness.ParlantaTest):
         self.assertEqual(box["text"], "Headset")
         heard = self.heard_on([os.environ["PARLANTA_SINK"], "e2e_headset"], "restored",
                               [(lambda: press(NEXT_CHECKLIST), 1.2)])
-        self.assertEqual(heard, {os.environ["PARLANTA_SINK"]: [], "e2e_headset": [600]})
+        self.assert_heard(heard, os.environ["PARLANTA_SINK"], {})
+        self.assert_heard(heard, "e2e_headset", {600: 0.6})
         p.close()
         s = p.settings()
         self.assertEqual((s["device"], s["devicename"]), (str(index), "Headset"))
@@ -147,7 +163,7 @@ class SoundLibrary(harness.ParlantaTest):
         self.assertEqual(box["text"], chosen)
         self.assertEqual(box["selected"], box["items"].index(chosen))
         heard = self.heard_on([chosen_sink], "kept-by-name", [(lambda: press(NEXT_CHECKLIST), 1.2)])
-        self.assertEqual(heard[chosen_sink], [600])
+        self.assert_heard(heard, chosen_sink, {600: 0.6})
         p.close()
         self.assertEqual(saved["devicename"], chosen)
         self.assertEqual(p.settings()["device"], str(box["items"].index(chosen)))
@@ -163,14 +179,17 @@ class SoundLibrary(harness.ParlantaTest):
         harness.wait_until(lambda: self.device_box(p)["text"] == "Headset", what="the pick")
         default = os.environ["PARLANTA_SINK"]
         # The headset goes in the middle of a long item: the item goes on on
-        # Default; it comes back, and the next item plays on it again.
-        heard = self.heard_on([default, "e2e_headset"], "away-and-back", [
+        # Default; it comes back, and the next item plays on it again. (The
+        # headset's recording moves to Default with it: the sound server takes
+        # a recording of a sink that goes to the default one.)
+        heard = self.heard_on([default], "away", [
             (lambda: press(NEXT_CHECKLIST), 0.5),                   # 600 Hz on the headset
             (lambda: press(NEXT_ITEM), 0.4),                        # 900 Hz once it has ended
             (lambda: press(NEXT_ITEM), 1.0),                        # 1200 Hz for 2.5 s...
             (lambda: sinks.unload("e2e_headset"), 2.0),             # ...on Default once it is gone
         ])
-        self.assertEqual(heard[default], [1200], heard)
+        self.assertEqual(sorted(heard[default]), [1200], heard)
+        self.assertGreater(heard[default][1200], 1.0, "the rest of the item, on Default: %s" % heard)
         box = self.device_box(p)
         self.assertEqual(box["text"], "Default")
         self.assertEqual(self.device_hint(p, box), ["Headset is not connected: playing on Default until it is back"])
@@ -183,8 +202,9 @@ class SoundLibrary(harness.ParlantaTest):
         time.sleep(1.5)
         p.screenshot("device-away")
         sinks.load("e2e_headset", "Headset")
-        heard = self.heard_on([default, "e2e_headset"], "back", [(lambda: press(NEXT_CHECKLIST), 1.2)])
-        self.assertEqual(heard, {default: [], "e2e_headset": [1200]})
+        heard = self.heard_on([default, "e2e_headset"], "back", [(lambda: press(NEXT_CHECKLIST), 3.0)])
+        self.assert_heard(heard, default, {})
+        self.assert_heard(heard, "e2e_headset", {1200: 2.5})
         box = self.device_box(p)
         self.assertEqual(box["text"], "Headset")
         self.assertEqual(self.device_hint(p, box), ["Select your audio device"])
