@@ -113,7 +113,9 @@ bool Engine::Play(std::uint32_t handle, bool restart) {
     if (!fresh) return false;
     if (entry->stream) {
       mixer_->Detach(entry->stream.get());
-      worker_->Remove(entry->stream.get(), false);  // the fresh stream reads the same memory
+      // A stream of its caller's memory must be done with it by the time the
+      // handle is freed, which may come next.
+      worker_->Remove(entry->stream.get(), entry->origin.memory != nullptr);
     }
     entry->stream = fresh;
     worker_->Add(std::move(fresh));
