@@ -23,7 +23,6 @@ namespace {
 // What every initialisation of the sound library passes besides the device.
 constexpr std::uint32_t kOutputRate = 44100;
 constexpr std::uint32_t kOutputFlags = 0;
-constexpr int kStartUpDevice = 1;
 
 BOOL CALLBACK HideWindow(HWND window, LPARAM) {
   if (IsWindowVisible(window)) ShowWindow(window, SW_HIDE);
@@ -84,6 +83,7 @@ void TFormMain::Build() {
   CBFolder.OnChange = [this] { CBFolderChange(); };
   TBVolume.OnChange = [this] { TBVolumeChange(); };
   CBAudioDevice.OnChange = [this] { CBAudioDeviceChange(); };
+  devices_ = std::make_unique<DeviceBox>(*this, CBAudioDevice);
   BtShortcut.OnClick = [this] { BtShortcutClick(); };
   BtChecklist.OnClick = [this] { BtChecklistClick(); };
   forms::Application::OnMinimize = [this] { ApplicationEvents1Minimize(); };
@@ -125,12 +125,8 @@ void TFormMain::FormCreate() {
     FillDeviceBox();
 
     if (settings.Read("key1") != "-1") RestoreSelection(CBFolder, settings.Read("checklist"));
-    if (settings.Read("key1") != "-1") RestoreSelection(CBAudioDevice, settings.Read("device"));
-
-    // Device 1 whatever the box shows: the saved device takes effect when the
-    // user changes the box.
-    SoundInit(kStartUpDevice, kOutputRate, kOutputFlags, forms::Application::Handle(), nullptr);
-    SoundStart();
+    // The device the box shows is the one that is opened (Default when it is away).
+    devices_->OpenSaved(settings, settings.Read("key1") != "-1", kOutputRate, kOutputFlags);
 
     FChecklists = CreateChecklistBrowser(*this);
 
@@ -196,13 +192,7 @@ void TFormMain::ConnectSimulator(const std::string& send) {
   }
 }
 
-void TFormMain::FillDeviceBox() {
-  for (std::uint32_t device = 0;; ++device) {
-    const char* description = SoundGetDeviceDescription(device);
-    if (!description) break;
-    CBAudioDevice.AddItem(description);
-  }
-}
+void TFormMain::FillDeviceBox() { devices_->Fill(); }
 
 // A missing or empty saved index selects nothing. A value that is not a number
 // is reported, selects nothing, and start-up goes on: stopping here would leave
@@ -246,6 +236,7 @@ void TFormMain::CBAudioDeviceChange() {
   if (device < 0) throw run::RangeCheckError();
   SoundInit(device, kOutputRate, kOutputFlags, forms::Application::Handle(), nullptr);
   SoundStart();
+  devices_->Picked(device);
 }
 
 void TFormMain::HotkeyMessage(WPARAM hotkeyId) {
@@ -357,15 +348,15 @@ void TFormMain::FormClose(Closing how) {
 }
 
 bool TFormMain::SaveSettings(const SettingsFile& settings) {
-  const std::pair<const char*, std::string> values[] = {
-      {"device", std::to_string(CBAudioDevice.ItemIndex())},
-      {"checklist", std::to_string(CBFolder.ItemIndex())},
-      {"volume", std::to_string(TBVolume.Position())},
+  const std::function<void()> writes[] = {
+      [&] { devices_->Save(settings); },  // device, devicename and deviceid
+      [&] { settings.Write("checklist", std::to_string(CBFolder.ItemIndex())); },
+      [&] { settings.Write("volume", std::to_string(TBVolume.Position())); },
   };
   bool written = true;
-  for (const auto& [key, value] : values) {
+  for (const auto& write : writes) {
     try {
-      settings.Write(key, value);
+      write();
     } catch (const forms::FileWriteError&) {
       written = false;
     }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "app/device_box.h"
 #include "app/main_host.h"
 #include "app/tray.h"
 #include "app/title_banner.h"
@@ -120,6 +121,8 @@ class TFormMain : public forms::Form {
 
   std::string appDir_;
   run::RunState state_;
+  // The device box's list, the pilot's chosen device and what it shows.
+  std::unique_ptr<DeviceBox> devices_;
   // The ids NextItemHotkeyId and NextChecklistHotkeyId, with their atoms.
   hotkeys::StoredHotkeys hotkeys_;
   hotkeys::PressGate presses_{hotkeys_};

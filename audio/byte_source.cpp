@@ -109,7 +109,39 @@ class MemorySection final : public ByteSource {
   std::size_t position_ = 0;
 };
 
+class SubSection final : public ByteSource {
+ public:
+  SubSection(std::unique_ptr<ByteSource> inner, std::uint64_t start, std::uint64_t size)
+      : inner_(std::move(inner)), start_(start), size_(size) {}
+
+  std::size_t Read(void* dst, std::size_t bytes) override {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(bytes, size_ - position_));
+    if (want == 0) return 0;
+    const std::size_t got = inner_->Read(dst, want);
+    position_ += got;
+    return got;
+  }
+  bool Seek(std::uint64_t position) override {
+    if (position > size_ || !inner_->Seek(start_ + position)) return false;
+    position_ = position;
+    return true;
+  }
+  std::uint64_t Tell() const override { return position_; }
+  std::uint64_t Size() const override { return size_; }
+
+ private:
+  std::unique_ptr<ByteSource> inner_;
+  std::uint64_t start_;
+  std::uint64_t size_;
+  std::uint64_t position_ = 0;
+};
+
 }  // namespace
+
+std::unique_ptr<ByteSource> ByteSubSource(std::unique_ptr<ByteSource> inner, std::uint64_t start, std::uint64_t size) {
+  if (!inner || start > inner->Size() || size > inner->Size() - start || !inner->Seek(start)) return nullptr;
+  return std::make_unique<SubSection>(std::move(inner), start, size);
+}
 
 std::unique_ptr<ByteSource> MemoryByteSource(const std::uint8_t* data, std::size_t size) {
   if (data == nullptr) size = 0;

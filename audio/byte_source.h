@@ -23,7 +23,13 @@ class ByteSource {
 
 // nullptr when the file cannot be opened or the section lies outside it.
 std::unique_ptr<ByteSource> OpenByteSource(const StreamOrigin& origin);
+// Where the decoders of WAV and MP3 get their bytes (OpenByteSource unless a
+// test or benchmark puts a slow source in its place).
+using ByteSourceOpener = std::unique_ptr<ByteSource> (*)(const StreamOrigin& origin);
 std::unique_ptr<ByteSource> MemoryByteSource(const std::uint8_t* data, std::size_t size);
+// The `size` bytes of `inner` from `start` on, as a source of their own; nullptr
+// when they do not lie inside it.
+std::unique_ptr<ByteSource> ByteSubSource(std::unique_ptr<ByteSource> inner, std::uint64_t start, std::uint64_t size);
 
 // Owner of a C stdio stream with 64-bit seeking on every platform.
 class StdioFile {

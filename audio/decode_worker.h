@@ -3,10 +3,16 @@
 // file is read and no codec runs on the mixer thread. It sleeps while no
 // registered stream has anything left to decode.
 //
-// Threads: Add and Remove on the GUI thread. After Remove returns, the worker
-// no longer touches the stream.
+// Threads: Add and Remove on the GUI thread. The lock they take guards only
+// the list; a pass fills each stream without it, holding its own reference, so
+// neither call ever waits for another stream's reads or codec. A stream removed
+// while it is being filled is filled to the end of that one call (and then
+// destroyed on the worker's thread if nothing else holds it), unless the caller
+// asks Remove to wait for it: a stream that reads its caller's memory must be
+// done with it when Remove returns.
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -22,15 +28,20 @@ class DecodeWorker {
   DecodeWorker(const DecodeWorker&) = delete;
   DecodeWorker& operator=(const DecodeWorker&) = delete;
 
-  void Add(Stream* stream);
-  void Remove(Stream* stream);
+  void Add(std::shared_ptr<Stream> stream);
+  // After it returns no pass starts filling the stream; with `waitForFill`, no
+  // fill of it is running either.
+  void Remove(const Stream* stream, bool waitForFill);
 
  private:
   void Run();
+  bool Registered(const Stream* stream) const;  // under mutex_
 
   std::mutex mutex_;
   std::condition_variable wake_;
-  std::vector<Stream*> streams_;  // under mutex_, which a whole pass holds
+  std::condition_variable filled_;
+  std::vector<std::shared_ptr<Stream>> streams_;  // under mutex_
+  const Stream* filling_ = nullptr;               // under mutex_
   bool stop_ = false;
   std::thread thread_;
 };

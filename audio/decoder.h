@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
+#include "audio/byte_source.h"
 #include "audio/format.h"
 
 namespace audio {
@@ -29,8 +31,25 @@ class Decoder {
 struct Mp3StreamInfo;
 using Mp3BackendFactory = std::unique_ptr<Mp3FrameDecoder> (*)(const Mp3StreamInfo& info);
 
+// Makes the codec of a WAV file's compressed data (ADPCM, G.711, GSM, ...)
+// from its whole format chunk; nullptr when the platform has none.
+class WavBlockCodec;
+using WavCodecFactory = std::unique_ptr<WavBlockCodec> (*)(const std::vector<std::uint8_t>& formatChunk);
+
+// The codecs the platform lends: none natively, the system's ACM on Windows.
+struct PlatformCodecs {
+  // One implicit step from an MP3 codec (or none), as most callers have.
+  PlatformCodecs(Mp3BackendFactory mp3Codec = nullptr, WavCodecFactory wavCodec = nullptr)  // NOLINT
+      : mp3(mp3Codec), wav(wavCodec) {}
+  Mp3BackendFactory mp3;
+  WavCodecFactory wav;
+};
+
 // Finds the format from the first bytes (never from the name) and opens the
 // matching decoder; nullptr when the source is not a stream this library plays.
-std::unique_ptr<Decoder> OpenDecoder(const StreamOrigin& origin, Mp3BackendFactory mp3Backend);
+// `openSource` (null: OpenByteSource) gives the bytes of every format but Ogg,
+// whose decoder reads the file itself.
+std::unique_ptr<Decoder> OpenDecoder(const StreamOrigin& origin, const PlatformCodecs& codecs,
+                                     ByteSourceOpener openSource = nullptr);
 
 }  // namespace audio

@@ -15,7 +15,7 @@ std::uint32_t NextHandle() {
 
 bool Engine::Init(std::unique_ptr<Output> output) {
   if (IsInitialized() || !output) return false;
-  auto mixer = std::make_unique<Mixer>();
+  auto mixer = std::make_unique<Mixer>(maxVoices_);
   if (!output->Start(*mixer)) return false;  // its destructor ends whatever it started
   mixer_ = std::move(mixer);
   worker_ = std::make_unique<DecodeWorker>();
@@ -46,10 +46,13 @@ bool Engine::Free() {
   return true;
 }
 
-std::unique_ptr<Stream> Engine::OpenStream(const StreamOrigin& origin) {
-  std::unique_ptr<Decoder> decoder = OpenDecoder(origin, mp3Backend_);
+std::shared_ptr<Stream> Engine::OpenStream(const Entry& entry) {
+  StreamOrigin origin = entry.origin;
+  if (origin.memory == nullptr) origin.path = entry.path.c_str();
+  std::unique_ptr<Decoder> decoder = OpenDecoder(origin, codecs_, openSource_);
   if (!decoder) return nullptr;
-  auto stream = std::make_unique<Stream>(std::move(decoder), mixer_->Rate());
+  auto stream = std::make_shared<Stream>(std::move(decoder), mixer_->Rate());
+  stream->SetGains(entry.volume, entry.pan);
   // Ready frames before play, so that play sounds at the next device period.
   stream->Fill();
   return stream;
@@ -65,18 +68,16 @@ std::uint32_t Engine::CreateStream(const StreamOrigin& origin) {
     entry.path = origin.path;
     entry.origin.path = nullptr;
   }
-  StreamOrigin open = entry.origin;
-  if (open.memory == nullptr) open.path = entry.path.c_str();
   try {
-    entry.stream = OpenStream(open);
+    entry.stream = OpenStream(entry);
   } catch (...) {
     return 0;  // out of memory for a stream's buffers
   }
   if (!entry.stream) return 0;
   const std::uint32_t handle = NextHandle();
-  Stream* stream = entry.stream.get();
+  std::shared_ptr<Stream> stream = entry.stream;
   streams_.emplace(handle, std::move(entry));
-  worker_->Add(stream);
+  worker_->Add(std::move(stream));
   return handle;
 }
 
@@ -91,9 +92,9 @@ bool Engine::SetAttributes(std::uint32_t handle, int rate, int volume, int pan) 
   if (rate != -1 && rate != 0) return false;
   if (volume != -1 && (volume < 0 || volume > 100)) return false;
   if (pan != -1 && (pan < -100 || pan > 100)) return false;
-  Stream& s = *entry->stream;
-  s.SetGains(volume == -1 ? s.Volume() : static_cast<float>(volume) / 100.0f,
-             pan == -1 ? s.Pan() : static_cast<float>(pan) / 100.0f);
+  if (volume != -1) entry->volume = static_cast<float>(volume) / 100.0f;
+  if (pan != -1) entry->pan = static_cast<float>(pan) / 100.0f;
+  if (entry->stream) entry->stream->SetGains(entry->volume, entry->pan);
   return true;
 }
 
@@ -101,27 +102,30 @@ bool Engine::Play(std::uint32_t handle, bool restart) {
   Collect();
   Entry* entry = Find(handle);
   if (entry == nullptr) return false;
-  Stream* stream = entry->stream.get();
-  const bool ended = entry->released || stream->Heard(mixer_->PlayedFrames());
-  if (ended || (restart && stream->EverMixed())) {
+  const bool ended = !entry->stream || entry->stream->Heard(mixer_->PlayedFrames());
+  if (ended || (restart && entry->stream->EverMixed())) {
     // From the start again: a fresh stream from the same source.
-    StreamOrigin open = entry->origin;
-    if (open.memory == nullptr) open.path = entry->path.c_str();
-    std::unique_ptr<Stream> fresh;
+    std::shared_ptr<Stream> fresh;
     try {
-      fresh = OpenStream(open);
+      fresh = OpenStream(*entry);
     } catch (...) {
     }
     if (!fresh) return false;
-    fresh->SetGains(stream->Volume(), stream->Pan());
-    mixer_->Detach(stream);
-    worker_->Remove(stream);
-    entry->stream = std::move(fresh);
-    entry->released = false;
-    stream = entry->stream.get();
-    worker_->Add(stream);
+    if (entry->stream) {
+      mixer_->Detach(entry->stream.get());
+      // A stream of its caller's memory must be done with it by the time the
+      // handle is freed, which may come next.
+      worker_->Remove(entry->stream.get(), entry->origin.memory != nullptr);
+    }
+    entry->stream = fresh;
+    worker_->Add(std::move(fresh));
   }
-  if (!mixer_->Attach(stream)) return false;
+  if (!mixer_->Attach(entry->stream.get())) {
+    // Every voice sounds already: this one ends unheard rather than leave the
+    // player waiting on it for ever.
+    Retire(*entry);
+    return false;
+  }
   output_->Wake();
   return true;
 }
@@ -130,48 +134,50 @@ std::int64_t Engine::Position(std::uint32_t handle) {
   Collect();
   Entry* entry = Find(handle);
   if (entry == nullptr) return kNoStreamPosition;
-  return entry->stream->Position(mixer_->PlayedFrames());
+  return entry->stream ? entry->stream->Position(mixer_->PlayedFrames()) : entry->endedAt;
 }
 
 std::int64_t Engine::Length(std::uint32_t handle) {
   Collect();
   Entry* entry = Find(handle);
   if (entry == nullptr) return kNoStreamPosition;
-  return entry->stream->Length(mixer_->PlayedFrames());
+  return entry->stream ? entry->stream->Length(mixer_->PlayedFrames()) : entry->endedAt;
 }
 
 std::int64_t Engine::FirstMixNanos(std::uint32_t handle) {
   Entry* entry = Find(handle);
-  return entry == nullptr ? 0 : entry->stream->FirstMixNanos();
+  return entry == nullptr || !entry->stream ? 0 : entry->stream->FirstMixNanos();
 }
 
 bool Engine::FreeStream(std::uint32_t handle) {
   Entry* entry = Find(handle);
   if (entry == nullptr) return false;
-  mixer_->Detach(entry->stream.get());
-  worker_->Remove(entry->stream.get());
+  if (entry->stream) {
+    mixer_->Detach(entry->stream.get());
+    worker_->Remove(entry->stream.get(), entry->origin.memory != nullptr);
+  }
   streams_.erase(handle);
   return true;
 }
 
 void Engine::Retire(Entry& entry) {
   mixer_->Detach(entry.stream.get());
-  worker_->Remove(entry.stream.get());
-  entry.stream->ReleaseResources();
-  entry.released = true;
+  worker_->Remove(entry.stream.get(), entry.origin.memory != nullptr);
+  entry.endedAt = entry.stream->Position(mixer_->PlayedFrames());
+  entry.stream.reset();
 }
 
 void Engine::Collect() {
   if (!IsInitialized()) return;
   const std::int64_t played = mixer_->PlayedFrames();
   for (auto& [handle, entry] : streams_) {
-    if (!entry.released && mixer_->IsAttached(entry.stream.get()) && entry.stream->Heard(played)) Retire(entry);
+    if (entry.stream && mixer_->IsAttached(entry.stream.get()) && entry.stream->Heard(played)) Retire(entry);
   }
 }
 
 std::size_t Engine::LiveStreamCount() const {
   std::size_t n = 0;
-  for (const auto& [handle, entry] : streams_) n += entry.released ? 0 : 1;
+  for (const auto& [handle, entry] : streams_) n += entry.stream ? 1 : 0;
   return n;
 }
 

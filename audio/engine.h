@@ -24,7 +24,10 @@ constexpr std::int64_t kNoStreamPosition = -1;
 
 class Engine {
  public:
-  explicit Engine(Mp3BackendFactory mp3Backend) : mp3Backend_(mp3Backend) {}
+  // maxVoices: streams that may sound at once (Mixer::kMaxVoices); a stream
+  // played beyond them ends at once without sound.
+  explicit Engine(PlatformCodecs codecs, std::size_t maxVoices = Mixer::kMaxVoices)
+      : codecs_(codecs), maxVoices_(maxVoices) {}
   ~Engine() { Free(); }
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
@@ -37,11 +40,15 @@ class Engine {
   bool Stop();  // pauses every stream where it is
   bool Free();  // ends every stream and closes the output
 
+  // Where later streams read their bytes (see ByteSourceOpener); null for files
+  // and memory as the origin says.
+  void SetSourceOpener(ByteSourceOpener openSource) { openSource_ = openSource; }
   // 0 when not initialised or when the source is not something that plays.
   std::uint32_t CreateStream(const StreamOrigin& origin);
   // rate: -1 or 0 (the stream's own rate); volume: -1 or 0..100, a linear
   // amplitude factor; pan: -1 (unchanged) or -100 (left) .. 100 (right).
   bool SetAttributes(std::uint32_t handle, int rate, int volume, int pan);
+  // False when the stream cannot sound; it has then ended (position = length).
   bool Play(std::uint32_t handle, bool restart);
   // Frames at the device's rate. Position reaches Length when the last frame
   // has been played by the device; both are kNoStreamPosition for a handle
@@ -59,19 +66,27 @@ class Engine {
 
  private:
   struct Entry {
-    std::unique_ptr<Stream> stream;
+    // Shared with the decode worker while it fills it; null once the stream has
+    // ended (heard to its end, or refused a voice), which lets go of its
+    // decoder and buffers while the handle stays valid.
+    std::shared_ptr<Stream> stream;
     StreamOrigin origin;
     std::string path;  // owns origin.path for file streams
-    bool released = false;
+    float volume = 1.0f;
+    float pan = 0.0f;
+    std::int64_t endedAt = 0;  // position and length once the stream is null
   };
 
-  std::unique_ptr<Stream> OpenStream(const StreamOrigin& origin);
+  std::shared_ptr<Stream> OpenStream(const Entry& entry);
   Entry* Find(std::uint32_t handle);
+  // Ends the entry's stream where it is.
   void Retire(Entry& entry);
   // Lets go of every stream that has been heard to its end.
   void Collect();
 
-  Mp3BackendFactory mp3Backend_;
+  PlatformCodecs codecs_;
+  std::size_t maxVoices_;
+  ByteSourceOpener openSource_ = nullptr;
   std::unique_ptr<Mixer> mixer_;
   std::unique_ptr<DecodeWorker> worker_;
   std::unique_ptr<Output> output_;

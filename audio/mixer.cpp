@@ -16,48 +16,81 @@ std::int64_t NowNanos() {
 
 }  // namespace
 
-bool Mixer::Attach(Stream* stream) {
-  if (IsAttached(stream)) return true;
-  for (auto& voice : voices_) {
-    if (voice.load(std::memory_order_relaxed) == nullptr) {
-      stream->PrepareForMixer();
-      voice.store(stream, std::memory_order_seq_cst);
-      return true;
-    }
-  }
-  return false;
+Mixer::Mixer(std::size_t maxVoices)
+    : maxVoices_(std::max<std::size_t>(1, maxVoices)),
+      table_(std::make_unique<VoiceTable>(std::min(kFirstVoices, maxVoices_))) {
+  published_.store(table_.get(), std::memory_order_seq_cst);
 }
 
-bool Mixer::IsAttached(const Stream* stream) const {
-  for (const auto& voice : voices_) {
-    if (voice.load(std::memory_order_relaxed) == stream) return true;
-  }
-  return false;
-}
+Mixer::~Mixer() = default;
 
-void Mixer::Detach(Stream* stream) {
-  bool found = false;
-  for (auto& voice : voices_) {
-    if (voice.load(std::memory_order_relaxed) == stream) {
-      voice.store(nullptr, std::memory_order_seq_cst);
-      found = true;
-    }
-  }
-  if (!found) return;
-  // A pass that began before the store may still hold the pointer: wait for
-  // it to end. A pass that begins later loads null (both sides are seq_cst).
+void Mixer::WaitOutPass() {
+  // A pass that began before the caller's store may still read what the store
+  // replaced. A pass that begins later sees the store (both sides are seq_cst).
   const std::uint64_t seq = passSeq_.load(std::memory_order_seq_cst);
   if (seq & 1u) {
     while (passSeq_.load(std::memory_order_acquire) == seq) std::this_thread::yield();
   }
 }
 
+bool Mixer::Grow() {
+  if (table_->size >= maxVoices_) return false;
+  std::unique_ptr<VoiceTable> larger;
+  try {
+    larger = std::make_unique<VoiceTable>(std::min(2 * table_->size, maxVoices_));
+  } catch (...) {
+    return false;
+  }
+  for (std::size_t i = 0; i < table_->size; ++i) {
+    larger->voices[i].store(table_->voices[i].load(std::memory_order_relaxed), std::memory_order_relaxed);
+  }
+  published_.store(larger.get(), std::memory_order_seq_cst);
+  WaitOutPass();
+  table_ = std::move(larger);
+  return true;
+}
+
+bool Mixer::Attach(Stream* stream) {
+  if (IsAttached(stream)) return true;
+  for (;;) {
+    for (std::size_t i = 0; i < table_->size; ++i) {
+      std::atomic<Stream*>& voice = table_->voices[i];
+      if (voice.load(std::memory_order_relaxed) == nullptr) {
+        stream->PrepareForMixer();
+        voice.store(stream, std::memory_order_seq_cst);
+        return true;
+      }
+    }
+    if (!Grow()) return false;
+  }
+}
+
+bool Mixer::IsAttached(const Stream* stream) const {
+  for (std::size_t i = 0; i < table_->size; ++i) {
+    if (table_->voices[i].load(std::memory_order_relaxed) == stream) return true;
+  }
+  return false;
+}
+
+void Mixer::Detach(Stream* stream) {
+  bool found = false;
+  for (std::size_t i = 0; i < table_->size; ++i) {
+    std::atomic<Stream*>& voice = table_->voices[i];
+    if (voice.load(std::memory_order_relaxed) == stream) {
+      voice.store(nullptr, std::memory_order_seq_cst);
+      found = true;
+    }
+  }
+  if (found) WaitOutPass();
+}
+
 bool Mixer::HasWork() {
   if (paused_.load(std::memory_order_relaxed)) return false;
   EnterPass();
   bool work = false;
-  for (auto& voice : voices_) {
-    Stream* s = voice.load(std::memory_order_seq_cst);
+  const VoiceTable& table = *published_.load(std::memory_order_seq_cst);
+  for (std::size_t i = 0; i < table.size; ++i) {
+    Stream* s = table.voices[i].load(std::memory_order_seq_cst);
     if (s != nullptr && !s->Drained()) {
       work = true;
       break;
@@ -71,8 +104,9 @@ void Mixer::Render(float* out, std::size_t frames) {
   std::memset(out, 0, frames * 2 * sizeof(float));
   if (!paused_.load(std::memory_order_relaxed)) {
     EnterPass();
-    for (auto& voice : voices_) {
-      Stream* s = voice.load(std::memory_order_seq_cst);
+    const VoiceTable& table = *published_.load(std::memory_order_seq_cst);
+    for (std::size_t i = 0; i < table.size; ++i) {
+      Stream* s = table.voices[i].load(std::memory_order_seq_cst);
       if (s == nullptr) continue;
       const std::size_t n = s->Mix(out, frames, written_);
       if (n > 0) audibleEnd_ = std::max(audibleEnd_, written_ + static_cast<std::int64_t>(n));

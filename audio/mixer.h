@@ -6,15 +6,16 @@
 //  - GUI thread: Attach, Detach, SetPaused, PlayedFrames, Rate.
 //  - mixer thread (the output's own thread): HasWork, Render, Publish*,
 //    Discard; SetRate before the GUI thread first uses the mixer.
-// The voice table is a fixed array of atomic pointers. Detach waits until no
-// Render or HasWork that may still see the stream is running, so the GUI
-// thread may then delete it; that wait is at most one mix pass, and the mixer
-// thread never waits for the GUI thread.
+// The voice table is an array of atomic pointers that the GUI thread replaces
+// by one twice its size when every voice is taken. Detach (and the swap of a
+// table) waits until no Render or HasWork that may still see the stream (or the
+// old table) is running, so the GUI thread may then delete it; that wait is at
+// most one mix pass, and the mixer thread never waits for the GUI thread.
 
-#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace audio {
 
@@ -22,10 +23,21 @@ class Stream;
 
 class Mixer {
  public:
-  static constexpr std::size_t kMaxVoices = 64;
+  // Voices the table starts with, and the most it grows to: far more streams
+  // sounding at once than the hotkeys can start (each holds some 100 to 400 KiB
+  // of buffers and decoder besides).
+  static constexpr std::size_t kFirstVoices = 64;
+  static constexpr std::size_t kMaxVoices = 1024;
+
+  explicit Mixer(std::size_t maxVoices = kMaxVoices);
+  ~Mixer();
+  Mixer(const Mixer&) = delete;
+  Mixer& operator=(const Mixer&) = delete;
 
   // GUI thread ---------------------------------------------------------------
-  bool Attach(Stream* stream);  // false when every voice is taken
+  // False when maxVoices streams sound already (or no memory is left for a
+  // larger table).
+  bool Attach(Stream* stream);
   void Detach(Stream* stream);  // no-op when not attached
   bool IsAttached(const Stream* stream) const;
   void SetPaused(bool paused) { paused_.store(paused, std::memory_order_relaxed); }
@@ -51,10 +63,21 @@ class Mixer {
   void Discard(std::int64_t frames);
 
  private:
+  struct VoiceTable {
+    explicit VoiceTable(std::size_t n) : size(n), voices(std::make_unique<std::atomic<Stream*>[]>(n)) {}
+    std::size_t size;
+    std::unique_ptr<std::atomic<Stream*>[]> voices;
+  };
+
   void EnterPass() { passSeq_.fetch_add(1, std::memory_order_seq_cst); }
   void LeavePass() { passSeq_.fetch_add(1, std::memory_order_release); }
+  // Returns once no pass that began before the call is running.
+  void WaitOutPass();
+  bool Grow();
 
-  std::array<std::atomic<Stream*>, kMaxVoices> voices_{};
+  std::size_t maxVoices_;
+  std::unique_ptr<VoiceTable> table_;       // GUI thread: the table in use
+  std::atomic<VoiceTable*> published_{nullptr};  // what a pass reads
   std::atomic<std::uint64_t> passSeq_{0};  // odd while a pass reads the voices
   std::atomic<bool> paused_{false};
   std::atomic<std::uint32_t> rate_{44100};

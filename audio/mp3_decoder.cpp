@@ -13,7 +13,9 @@ class Mp3Decoder final : public Decoder {
   Mp3Decoder(std::unique_ptr<ByteSource> src, const Mp3StreamInfo& info, std::unique_ptr<Mp3FrameDecoder> codec)
       : src_(std::move(src)), info_(info), reader_(*src_, info_), codec_(std::move(codec)) {
     const std::int64_t decoded = info_.EstimatedSamples();
-    // Only the encoder's own tag tells where the real audio lies inside the frames.
+    // Only the encoder's own tag tells where the real audio lies inside the
+    // frames. Its delay is dropped at the start; its padding only at the end of
+    // data that really ends at the counted frame (see Read).
     if (info_.encoderDelay >= 0 && info_.frameCount >= 0) {
       skip_ = info_.encoderDelay + codec_->DecoderDelay();
       const std::int64_t exact = decoded - info_.encoderDelay - std::max(info_.encoderPadding, 0);
@@ -33,7 +35,12 @@ class Mp3Decoder final : public Decoder {
     const std::size_t channels = info_.first.channels;
     std::size_t done = 0;
     while (done < frames) {
-      if (exact_ && emitted_ >= total_) break;
+      if (exact_ && emitted_ >= total_) {
+        // Files joined after encoding, or cut by a tool that kept the old tag,
+        // hold other frames than the tag counted: then every frame plays.
+        if (DataEndsAtCountedFrame()) break;
+        exact_ = false;
+      }
       if (pcmPos_ == pcm_.size() && !Refill()) break;
       std::size_t avail = (pcm_.size() - pcmPos_) / channels;
       // Samples before the real audio (encoder and codec delay) are dropped.
@@ -56,13 +63,39 @@ class Mp3Decoder final : public Decoder {
   }
 
  private:
+  // Whether no frame follows the one the encoder's tag counted last; reads the
+  // frames up to it ahead, for Refill to decode.
+  bool DataEndsAtCountedFrame() {
+    while (!readerDone_ && framesRead_ + aheadFrames_ <= info_.frameCount) {
+      if (!reader_.Next(frame_)) {
+        readerDone_ = true;
+        break;
+      }
+      ahead_.insert(ahead_.end(), frame_.begin(), frame_.end());
+      ++aheadFrames_;
+    }
+    return framesRead_ + aheadFrames_ == info_.frameCount && readerDone_;
+  }
+
+  bool NextFrame() {
+    if (readerDone_ || !reader_.Next(frame_)) {
+      readerDone_ = true;
+      return false;
+    }
+    return true;
+  }
+
   bool Refill() {
     pcm_.clear();
     pcmPos_ = 0;
     while (pcm_.empty()) {
       if (finished_) return false;
-      batch_.clear();
-      for (int i = 0; i < kFramesPerBatch && reader_.Next(frame_); ++i) batch_.insert(batch_.end(), frame_.begin(), frame_.end());
+      batch_.swap(ahead_);
+      std::int64_t count = aheadFrames_;
+      ahead_.clear();
+      aheadFrames_ = 0;
+      for (; count < kFramesPerBatch && NextFrame(); ++count) batch_.insert(batch_.end(), frame_.begin(), frame_.end());
+      framesRead_ += count;
       bool ok;
       if (batch_.empty()) {
         finished_ = true;
@@ -87,6 +120,10 @@ class Mp3Decoder final : public Decoder {
   std::unique_ptr<Mp3FrameDecoder> codec_;
   std::vector<std::uint8_t> frame_;
   std::vector<std::uint8_t> batch_;
+  std::vector<std::uint8_t> ahead_;  // frames read ahead to find where the data ends
+  std::int64_t aheadFrames_ = 0;
+  std::int64_t framesRead_ = 0;      // frames handed to the codec
+  bool readerDone_ = false;
   std::vector<std::int16_t> pcm_;
   std::size_t pcmPos_ = 0;
   std::int64_t skip_ = 0;

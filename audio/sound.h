@@ -8,7 +8,14 @@
 //
 // Device numbers: 0 is a silent device on which streams still advance in real
 // time; 1 is the system's default output; 2 and up are the system's output
-// devices, each with its own name as its description.
+// devices, each with its own name as its description and its system id.
+//
+// A real device never leaves the program in silence for good: while its
+// endpoint cannot be opened (unplugged, or failing) the default output plays
+// instead, and the next play that finds it back returns to it; a device that
+// fails in use is reopened at once, else at the next play; "Default" follows
+// the system's default endpoint from one play to the next. SoundGetOutputState
+// tells which of these holds, and SoundSetNotifyWindow has it posted.
 //
 // Position and length are counts of sample frames at the open device's rate.
 // The position reaches the length exactly when the stream's last frame has
@@ -19,17 +26,41 @@
 
 #include <cstdint>
 
+#include "audio/sound_state.h"
+
 // The description of `device`, or nullptr for the first number past the last
-// device. Asking for device 0 lists the devices afresh; a returned text stays
-// valid until then.
+// device. Asking for device 0 renumbers the devices: the first time by
+// listing them, later from the newest list SoundRefreshDevices has made (the
+// numbering stays as it was without one). A returned text stays valid until
+// then.
 const char* SoundGetDeviceDescription(std::uint32_t device);
+// The system's id of `device` (an endpoint id in the system code page; empty
+// for devices 0 and 1), or nullptr past the last device; valid as the
+// descriptions are.
+const char* SoundGetDeviceId(std::uint32_t device);
+// Lists the devices again on a thread of the library's own; when the new list
+// is ready, the notification (SoundSetNotifyWindow) is posted and the next
+// question for device 0 takes it. Never waits for the system.
+void SoundRefreshDevices();
 
 // Opens `device` for output. `freq` is the silent device's rate (44100 when
-// 0); a real device mixes at its own shared-mode rate and every stream is
-// resampled to it. `flags`, `window` and `clsid` are accepted and unused.
-// False when a device is already open (SoundFree first) or when this one
-// cannot be opened; nothing then sounds and every new stream is 0.
+// 0); a real device mixes at the shared-mode rate of the first endpoint it
+// opens and every stream is resampled to it. `flags`, `window` and `clsid` are
+// accepted and unused. False when a device is already open (SoundFree first),
+// for a number past the last device, or when the output cannot run at all;
+// otherwise every new stream plays, on the endpoint as SoundGetOutputState
+// says (in real time and in silence when no endpoint opens).
 bool SoundInit(int device, std::uint32_t freq, std::uint32_t flags, HWND window, const GUID* clsid);
+// SoundInit for the endpoint with this system id, listed or not (one plugged
+// in since the list was made, or one that is gone).
+bool SoundInitEndpoint(const char* endpointId, std::uint32_t freq, std::uint32_t flags, HWND window, const GUID* clsid);
+
+// What the open device sounds on: a SoundOutputState (sound_state.h).
+int SoundGetOutputState();
+// Posts `message` (wParam and lParam 0) to `window` whenever the output state
+// or the list of devices changes, from the library's own threads; a null
+// window stops it.
+void SoundSetNotifyWindow(HWND window, UINT message);
 // Resumes output after SoundStop (output runs from SoundInit on).
 bool SoundStart();
 // Pauses output: every stream holds its position until SoundStart.

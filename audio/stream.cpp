@@ -113,14 +113,6 @@ void Stream::PrepareForMixer() {
   gainRight_ = targetRight_.load(std::memory_order_relaxed);
 }
 
-void Stream::ReleaseResources() {
-  decoder_.reset();
-  ring_.reset();
-  std::vector<float>().swap(source_);
-  std::vector<float>().swap(stereo_);
-  std::vector<float>().swap(pending_);
-}
-
 std::size_t Stream::Mix(float* out, std::size_t frames, std::int64_t blockStart) {
   if (drained_.load(std::memory_order_relaxed)) return 0;
   // Read the end mark before the ring, so that a set mark covers every frame seen.

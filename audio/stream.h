@@ -4,11 +4,12 @@
 //
 // Threads, with fixed roles:
 //  - the GUI thread creates it, sets its gains, reads its position and length,
-//    and alone may call Fill (the first fill, before play), ReleaseResources
-//    or delete it, which it does only while the stream is neither registered
-//    with the decode worker nor attached to the mixer;
-//  - the decode worker calls Fill while the stream is registered with it;
+//    and calls Fill once, before the decode worker knows it;
+//  - the decode worker calls Fill while the stream is registered with it, and
+//    for one pass after the GUI thread has let go of it;
 //  - the mixer thread calls Mix while the stream is attached to the mixer.
+// Whichever of the GUI thread and the decode worker holds the last reference
+// destroys it, never while it is attached to the mixer.
 // Everything the three share is atomic; the rest belongs to one side.
 
 #include <atomic>
@@ -49,9 +50,6 @@ class Stream {
   bool EverMixed() const { return mixedFrames_.load(std::memory_order_acquire) > 0; }
   // Before the mixer sees it (attach): its mixer-side state starts afresh.
   void PrepareForMixer();
-  // Lets go of the decoder and the buffers of a stream that has been heard,
-  // keeping its final position and length.
-  void ReleaseResources();
 
   // Mixer thread -------------------------------------------------------------
   // Adds up to `frames` frames into `out` (stereo) starting at device frame

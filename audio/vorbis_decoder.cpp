@@ -19,10 +19,11 @@ struct VorbisCloser {
 };
 using VorbisHandle = std::unique_ptr<stb_vorbis, VorbisCloser>;
 
-// stb_vorbis allocates everything (its state, the codebooks, the scratch of
-// each packet) from this arena: the memory of a stream is fixed up front, and
-// the early returns of its setup on a corrupt file cannot leak. A file whose
-// setup needs more gets a larger arena, up to kMaxArenaBytes.
+// stb_vorbis allocates everything (its state, the comments, the codebooks, the
+// scratch of each packet) from this arena: the memory of a stream is fixed up
+// front, and the early returns of its setup on a corrupt file cannot leak. The
+// first arena holds the comment header's share besides kFirstArenaBytes; a file
+// whose setup needs more gets a larger arena, up to kMaxArenaBytes.
 constexpr int kFirstArenaBytes = 256 * 1024;
 constexpr int kMaxArenaBytes = 8 * 1024 * 1024;
 
@@ -100,11 +101,18 @@ bool ReadCommentPacket(ByteSource& src, std::vector<std::uint8_t>& packet) {
   return false;
 }
 
-bool CommentHeaderIsSound(ByteSource& src) {
+// What stb_vorbis takes from its arena for the comment header: the vendor
+// text, a pointer per comment and a block per comment text, each rounded up
+// to 8 bytes as its allocator does. Its setup runs out of an arena smaller than
+// that while it builds the pointer list, and its clean-up then reads through the
+// list it never got; the arena is therefore sized from the header up front.
+// 0 when the header is unsound.
+std::size_t CommentArenaBytes(ByteSource& src) {
   std::vector<std::uint8_t> packet;
-  if (!ReadCommentPacket(src, packet)) return false;
+  if (!ReadCommentPacket(src, packet)) return 0;
   const std::size_t size = packet.size();
-  if (size < 7 || std::memcmp(packet.data(), "\x03vorbis", 7) != 0) return false;
+  if (size < 7 || std::memcmp(packet.data(), "\x03vorbis", 7) != 0) return 0;
+  auto rounded = [](std::size_t bytes) { return (bytes + 7) & ~std::size_t{7}; };
   std::size_t at = 7;
   auto field = [&](std::uint32_t& value) {
     if (size - at < 4) return false;
@@ -113,16 +121,20 @@ bool CommentHeaderIsSound(ByteSource& src) {
     return true;
   };
   std::uint32_t vendor = 0;
-  if (!field(vendor) || vendor > size - at) return false;
+  if (!field(vendor) || vendor > size - at) return 0;
   at += vendor;
+  std::size_t need = rounded(vendor + std::size_t{1});
   std::uint32_t count = 0;
-  if (!field(count) || count > (size - at) / 4) return false;
+  if (!field(count) || count > (size - at) / 4) return 0;
+  need += rounded(sizeof(char*) * static_cast<std::size_t>(count));
   for (std::uint32_t i = 0; i < count; ++i) {
     std::uint32_t length = 0;
-    if (!field(length) || length > size - at) return false;
+    if (!field(length) || length > size - at) return 0;
     at += length;
+    need += rounded(length + std::size_t{1});
   }
-  return at < size && (packet[at] & 1) != 0;  // the framing bit
+  if (at >= size || (packet[at] & 1) == 0) return 0;  // the framing bit
+  return need;
 }
 
 }  // namespace
@@ -144,13 +156,16 @@ std::unique_ptr<Decoder> OpenVorbisDecoder(const StreamOrigin& origin) {
     if (length == 0 || length > rest) length = rest;
     if (length > UINT_MAX) return nullptr;
   }
+  std::size_t commentBytes = 0;
   {
     std::unique_ptr<ByteSource> src = OpenByteSource(origin);
-    if (!src || !CommentHeaderIsSound(*src)) return nullptr;
+    if (!src || (commentBytes = CommentArenaBytes(*src)) == 0) return nullptr;
   }
+  // The 1 MiB cap on the packet keeps this well inside the largest arena.
+  if (commentBytes > static_cast<std::size_t>(kMaxArenaBytes - kFirstArenaBytes)) return nullptr;
   Arena arena;
   VorbisHandle v;
-  for (int bytes = kFirstArenaBytes; bytes <= kMaxArenaBytes && !v; bytes *= 2) {
+  for (int bytes = kFirstArenaBytes + static_cast<int>(commentBytes);; bytes = std::min(2 * bytes, kMaxArenaBytes)) {
     arena.bytes = std::make_unique<char[]>(static_cast<std::size_t>(bytes));
     arena.size = bytes;
     stb_vorbis_alloc alloc{arena.bytes.get(), bytes};
@@ -161,9 +176,9 @@ std::unique_ptr<Decoder> OpenVorbisDecoder(const StreamOrigin& origin) {
       if (!file.Seek(origin.offset)) return nullptr;
       v.reset(stb_vorbis_open_file_section(file.get(), 0, &error, &alloc, static_cast<unsigned>(length)));
     }
-    if (!v && error != VORBIS_outofmem) return nullptr;
+    if (v) break;
+    if (error != VORBIS_outofmem || bytes == kMaxArenaBytes) return nullptr;
   }
-  if (!v) return nullptr;
   const stb_vorbis_info info = stb_vorbis_get_info(v.get());
   if (info.channels < 1 || info.sample_rate < kMinSourceRate || info.sample_rate > kMaxSourceRate) return nullptr;
   const SourceFormat format{info.sample_rate, info.channels >= 2 ? 2u : 1u};

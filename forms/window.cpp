@@ -595,6 +595,7 @@ HWND ComboBox::EditHandle() const {
 
 LRESULT ComboBox::Notify(UINT code, LPARAM) {
   if ((code == CBN_SELCHANGE || code == CBN_EDITCHANGE) && OnChange) OnChange();
+  if (code == CBN_DROPDOWN && OnDropDown) OnDropDown();
   return 0;
 }
 

@@ -244,6 +244,8 @@ class ComboBox : public Control {
   HWND EditHandle() const;
   // The user picked an entry or typed into the field.
   std::function<void()> OnChange;
+  // The list is about to open (before it shows).
+  std::function<void()> OnDropDown;
   LRESULT Notify(UINT code, LPARAM lParam) override;
 };
 

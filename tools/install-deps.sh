@@ -7,6 +7,7 @@ packages=(
   cmake make git
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
   wine wine64 wine32:i386 libpulse0:i386 fonts-wine
+  libgsm1 libgsm1:i386
   clang libclang-rt-14-dev googletest
   xvfb xdotool imagemagick x11-utils
   pulseaudio pulseaudio-utils

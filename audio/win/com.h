@@ -94,7 +94,8 @@ class EventHandle {
   HANDLE h_ = nullptr;
 };
 
-// The wide text of the device API as 8-bit text in the system code page.
+// The wide text of the device API as 8-bit text in the system code page, and back.
 std::string NarrowText(const wchar_t* text);
+std::wstring WideText(const char* text);
 
 }  // namespace audio::win

@@ -3,7 +3,10 @@
 #include <mmdeviceapi.h>
 #include <propidl.h>
 
+#include <atomic>
+
 #include "audio/win/com.h"
+#include "audio/win/output_status.h"
 
 namespace audio::win {
 namespace {
@@ -23,24 +26,27 @@ class PropVariant {
   PROPVARIANT v_;
 };
 
-void ListEndpoints(std::vector<DeviceEntry>& out) {
-  ComApartment com(COINIT_APARTMENTTHREADED);
-  if (!com.Usable()) return;
+// The fixed devices, then every active endpoint; COM must be usable on the thread.
+std::vector<DeviceEntry> ListDevices() {
+  std::vector<DeviceEntry> out;
+  out.push_back({"No sound", "", L""});
+  out.push_back({"Default", "", L""});
   ComPtr<IMMDeviceEnumerator> enumerator;
   if (FAILED(CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL, __uuidof(IMMDeviceEnumerator),
                               enumerator.PutVoid()))) {
-    return;
+    return out;
   }
   ComPtr<IMMDeviceCollection> devices;
-  if (FAILED(enumerator->EnumAudioEndpoints(eRender, DEVICE_STATE_ACTIVE, devices.Put()))) return;
+  if (FAILED(enumerator->EnumAudioEndpoints(eRender, DEVICE_STATE_ACTIVE, devices.Put()))) return out;
   UINT count = 0;
-  if (FAILED(devices->GetCount(&count))) return;
+  if (FAILED(devices->GetCount(&count))) return out;
   for (UINT i = 0; i < count; ++i) {
     ComPtr<IMMDevice> device;
     CoTaskMem<wchar_t> id;
-    if (FAILED(devices->Item(i, device.Put())) || FAILED(device->GetId(id.Put()))) continue;
+    if (FAILED(devices->Item(i, device.Put())) || FAILED(device->GetId(id.Put())) || id.get() == nullptr) continue;
     DeviceEntry entry;
     entry.endpointId = id.get();
+    entry.id = NarrowText(id.get());
     ComPtr<IPropertyStore> props;
     PropVariant name;
     if (SUCCEEDED(device->OpenPropertyStore(STGM_READ, props.Put())) && SUCCEEDED(props->GetValue(kFriendlyName, name.get())) &&
@@ -50,9 +56,14 @@ void ListEndpoints(std::vector<DeviceEntry>& out) {
     if (entry.description.empty()) entry.description = "Output " + std::to_string(i + 1);
     out.push_back(std::move(entry));
   }
+  return out;
 }
 
+std::atomic<DeviceLister> gLister{&ListDevices};
+
 }  // namespace
+
+void SetDeviceLister(DeviceLister lister) { gLister.store(lister != nullptr ? lister : &ListDevices); }
 
 std::string NarrowText(const wchar_t* text) {
   const int n = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
@@ -63,17 +74,74 @@ std::string NarrowText(const wchar_t* text) {
   return s;
 }
 
-void DeviceList::Refresh() {
-  std::vector<DeviceEntry> entries;
-  entries.push_back({"No sound", L""});
-  entries.push_back({"Default", L""});
-  try {
-    ListEndpoints(entries);
-  } catch (...) {
-    // Out of memory while listing: the two fixed devices remain.
+std::wstring WideText(const char* text) {
+  const int n = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+  if (n <= 1) return std::wstring();
+  std::wstring s(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, text, -1, s.data(), n);
+  s.resize(static_cast<std::size_t>(n - 1));
+  return s;
+}
+
+DeviceList::~DeviceList() { Stop(); }
+
+void DeviceList::Stop() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
   }
-  entries_ = std::move(entries);
+  wake_.notify_all();
+  if (thread_.joinable()) thread_.join();
+}
+
+void DeviceList::Refresh() {
+  std::optional<std::vector<DeviceEntry>> ready;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ready.swap(ready_);
+  }
+  if (ready) {
+    entries_ = std::move(*ready);
+  } else if (!listed_) {
+    try {
+      ComApartment com(COINIT_APARTMENTTHREADED);
+      entries_ = com.Usable() ? gLister.load()() : std::vector<DeviceEntry>{{"No sound", "", L""}, {"Default", "", L""}};
+    } catch (...) {
+      // Out of memory while listing: the two fixed devices remain.
+      entries_ = {{"No sound", "", L""}, {"Default", "", L""}};
+    }
+  }
   listed_ = true;
+}
+
+void DeviceList::RefreshInBackground(OutputStatus& status) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (stop_) return;
+    requested_ = true;
+  }
+  if (!thread_.joinable()) thread_ = std::thread([this, &status] { Lister(&status); });
+  wake_.notify_all();
+}
+
+void DeviceList::Lister(OutputStatus* status) {
+  try {
+    ComApartment com(COINIT_MULTITHREADED);
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return stop_ || requested_; });
+      if (stop_) return;
+      requested_ = false;
+      lock.unlock();
+      std::vector<DeviceEntry> list = com.Usable() ? gLister.load()() : std::vector<DeviceEntry>{};
+      lock.lock();
+      if (list.empty()) continue;
+      ready_ = std::move(list);
+      status->Notify();
+    }
+  } catch (...) {
+    // Nothing leaves the thread's entry; the list in use stays.
+  }
 }
 
 const DeviceEntry* DeviceList::Entry(std::uint32_t device) {
@@ -85,6 +153,11 @@ const char* DeviceList::Description(std::uint32_t device) {
   if (device == 0) Refresh();
   const DeviceEntry* e = Entry(device);
   return e ? e->description.c_str() : nullptr;
+}
+
+const char* DeviceList::Id(std::uint32_t device) {
+  const DeviceEntry* e = Entry(device);
+  return e ? e->id.c_str() : nullptr;
 }
 
 }  // namespace audio::win

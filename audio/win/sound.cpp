@@ -3,10 +3,12 @@
 #include "audio/sound.h"
 
 #include <cstdlib>
+#include <optional>
 
 #include "audio/engine.h"
 #include "audio/null_output.h"
 #include "audio/win/acm_mp3.h"
+#include "audio/win/acm_wav.h"
 #include "audio/win/devices.h"
 #include "audio/win/sound_internal.h"
 #include "audio/win/wasapi_output.h"
@@ -16,8 +18,9 @@ namespace {
 constexpr std::uint32_t kDefaultSilentRate = 44100;
 
 struct Library {
-  audio::Engine engine{audio::win::MakeAcmMp3Decoder};
+  audio::Engine engine{audio::win::SystemCodecs()};
   audio::win::DeviceList devices;
+  audio::win::OutputStatus status;
 };
 
 void CloseAtExit();
@@ -47,34 +50,81 @@ Result Guarded(Result onFailure, Call call) {
 void CloseAtExit() {
   try {
     TheLibrary().engine.Free();
+    TheLibrary().devices.Stop();
   } catch (...) {
   }
+}
+
+// A real output publishes its state from its own thread; the silent one is
+// always as chosen.
+bool InitOutput(Library& lib, std::unique_ptr<audio::Output> output, std::optional<int> state) {
+  if (!lib.engine.Init(std::move(output))) return false;
+  if (state) lib.status.Publish(*state);
+  return true;
 }
 
 }  // namespace
 
 audio::Engine& audio::win::SoundEngine() { return TheLibrary().engine; }
 
+audio::PlatformCodecs audio::win::SystemCodecs() { return {MakeAcmMp3Decoder, MakeAcmWavCodec}; }
+
 const char* SoundGetDeviceDescription(std::uint32_t device) {
   return Guarded<const char*>(nullptr, [&] { return TheLibrary().devices.Description(device); });
+}
+
+const char* SoundGetDeviceId(std::uint32_t device) {
+  return Guarded<const char*>(nullptr, [&] { return TheLibrary().devices.Id(device); });
+}
+
+void SoundRefreshDevices() {
+  Guarded(false, [] {
+    Library& lib = TheLibrary();
+    lib.devices.RefreshInBackground(lib.status);
+    return true;
+  });
 }
 
 bool SoundInit(int device, std::uint32_t freq, std::uint32_t /*flags*/, HWND /*window*/, const GUID* /*clsid*/) {
   try {
     Library& lib = TheLibrary();
     if (device < 0 || lib.engine.IsInitialized()) return false;
-    std::unique_ptr<audio::Output> output;
+    const std::uint32_t silentRate = freq == 0 ? kDefaultSilentRate : freq;
     if (device == 0) {
-      output = std::make_unique<audio::NullOutput>(freq == 0 ? kDefaultSilentRate : freq);
-    } else {
-      const audio::win::DeviceEntry* entry = lib.devices.Entry(static_cast<std::uint32_t>(device));
-      if (entry == nullptr) return false;
-      output = std::make_unique<audio::win::WasapiOutput>(entry->endpointId);
+      return InitOutput(lib, std::make_unique<audio::NullOutput>(silentRate), kSoundOutputAsChosen);
     }
-    return lib.engine.Init(std::move(output));
+    const audio::win::DeviceEntry* entry = lib.devices.Entry(static_cast<std::uint32_t>(device));
+    if (entry == nullptr) return false;
+    return InitOutput(lib, std::make_unique<audio::win::WasapiOutput>(entry->endpointId, silentRate, lib.status),
+                      std::nullopt);
   } catch (...) {
     return false;
   }
+}
+
+bool SoundInitEndpoint(const char* endpointId, std::uint32_t freq, std::uint32_t /*flags*/, HWND /*window*/,
+                       const GUID* /*clsid*/) {
+  try {
+    Library& lib = TheLibrary();
+    if (endpointId == nullptr || *endpointId == '\0' || lib.engine.IsInitialized()) return false;
+    const std::uint32_t silentRate = freq == 0 ? kDefaultSilentRate : freq;
+    return InitOutput(lib, std::make_unique<audio::win::WasapiOutput>(audio::win::WideText(endpointId), silentRate,
+                                                                      lib.status),
+                      std::nullopt);
+  } catch (...) {
+    return false;
+  }
+}
+
+int SoundGetOutputState() {
+  return Guarded(static_cast<int>(kSoundOutputNone), [] { return TheLibrary().status.State(); });
+}
+
+void SoundSetNotifyWindow(HWND window, UINT message) {
+  Guarded(false, [&] {
+    TheLibrary().status.SetNotify(window, message);
+    return true;
+  });
 }
 
 bool SoundStart() {
@@ -84,7 +134,12 @@ bool SoundStop() {
   return Guarded(false, [] { return TheLibrary().engine.Stop(); });
 }
 bool SoundFree() {
-  return Guarded(false, [] { return TheLibrary().engine.Free(); });
+  return Guarded(false, [] {
+    Library& lib = TheLibrary();
+    const bool freed = lib.engine.Free();
+    if (freed) lib.status.Publish(kSoundOutputNone);
+    return freed;
+  });
 }
 
 std::uint32_t SoundStreamCreateFile(bool fromMemory, const char* path, std::uint64_t offset, std::uint64_t length,

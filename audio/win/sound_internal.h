@@ -7,5 +7,7 @@
 namespace audio::win {
 
 Engine& SoundEngine();
+// The system's codecs, as the engine uses them.
+PlatformCodecs SystemCodecs();
 
 }  // namespace audio::win

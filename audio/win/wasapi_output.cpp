@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "audio/mixer.h"
+#include "audio/rate_adapter.h"
+#include "audio/sound.h"
 
 namespace audio::win {
 namespace {
@@ -19,6 +21,9 @@ namespace {
 constexpr REFERENCE_TIME kBufferDuration = 500000;
 // A running stream whose device gives no event for this long has failed.
 constexpr DWORD kEventTimeoutMs = 2000;
+// A device that fails again this soon after the last failure is not reopened
+// at once, only at the next play: a broken driver must not keep the thread busy.
+constexpr ULONGLONG kRetryAfterFailureMs = 1000;
 
 // Registration with the multimedia class scheduler, where the system has it.
 class MmcssRegistration {
@@ -130,16 +135,15 @@ class Device {
   Device(const Device&) = delete;
   Device& operator=(const Device&) = delete;
 
-  bool Open(const std::wstring& endpointId) {
-    ComPtr<IMMDeviceEnumerator> enumerator;
-    if (FAILED(CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL, __uuidof(IMMDeviceEnumerator),
-                                enumerator.PutVoid()))) {
-      return false;
-    }
+  // Opens `endpointId` (empty: the default output) for a mix at `timelineRate`
+  // (0: the device's own rate, which the mixer then takes).
+  bool Open(IMMDeviceEnumerator* enumerator, const std::wstring& endpointId, std::uint32_t timelineRate) {
     ComPtr<IMMDevice> device;
     const HRESULT found = endpointId.empty() ? enumerator->GetDefaultAudioEndpoint(eRender, eConsole, device.Put())
                                              : enumerator->GetDevice(endpointId.c_str(), device.Put());
     if (FAILED(found)) return false;
+    CoTaskMem<wchar_t> id;
+    if (SUCCEEDED(device->GetId(id.Put())) && id.get() != nullptr) id_ = id.get();
     if (FAILED(device->Activate(__uuidof(IAudioClient), CLSCTX_ALL, nullptr, client_.PutVoid()))) return false;
     CoTaskMem<WAVEFORMATEX> mix;
     if (FAILED(client_->GetMixFormat(mix.Put())) || !ReadFormat(mix.get(), format_)) return false;
@@ -159,16 +163,19 @@ class Device {
     const auto periodFrames = static_cast<UINT32>(static_cast<std::uint64_t>(period) * format_.rate / 10000000);
     headroom_ = std::min(std::max<UINT32>(periodFrames, 1), bufferFrames_ / 2);
     mixFrames_.resize(static_cast<std::size_t>(bufferFrames_) * 2);
-    mixer_.SetRate(format_.rate);
+    adapter_ = std::make_unique<RateAdapter>(timelineRate == 0 ? format_.rate : timelineRate, format_.rate, bufferFrames_);
     return true;
   }
 
   std::uint32_t Rate() const { return format_.rate; }
+  const std::wstring& Id() const { return id_; }
   bool Running() const { return running_; }
 
   // Fills the buffer and starts the stream.
   bool Begin() {
     base_ = mixer_.Written();
+    handed_ = 0;
+    adapter_->Restart();
     if (!Refill(bufferFrames_ - headroom_)) return false;
     if (FAILED(client_->Start())) return false;
     running_ = true;
@@ -215,25 +222,27 @@ class Device {
     if (frames == 0) return true;
     BYTE* data = nullptr;
     if (FAILED(render_->GetBuffer(frames, &data))) return false;
-    mixer_.Render(mixFrames_.data(), frames);
+    adapter_->Render(mixer_, mixFrames_.data(), frames);
     Convert(mixFrames_.data(), frames, format_, data);
     padding_ += frames;
+    handed_ += frames;
     return SUCCEEDED(render_->ReleaseBuffer(frames, 0));
   }
 
   // Frames of the timeline the device has played: its clock where it has one,
   // else what it has taken from the buffer.
   std::int64_t Played() {
-    std::int64_t played = mixer_.Written() - padding_;
+    std::int64_t deviceFrames = handed_ - padding_;
     UINT64 position = 0;
     if (clock_ && SUCCEEDED(clock_->GetPosition(&position, nullptr))) {
-      played = base_ + static_cast<std::int64_t>(position * format_.rate / clockFrequency_);
+      deviceFrames = static_cast<std::int64_t>(position * format_.rate / clockFrequency_);
     }
-    return std::clamp(played, base_, mixer_.Written());
+    return std::clamp(base_ + adapter_->ToTimeline(deviceFrames), base_, mixer_.Written());
   }
 
   Mixer& mixer_;
   HANDLE bufferEvent_;
+  std::wstring id_;
   ComPtr<IAudioClient> client_;
   ComPtr<IAudioRenderClient> render_;
   ComPtr<IAudioClock> clock_;
@@ -242,15 +251,170 @@ class Device {
   UINT32 bufferFrames_ = 0;
   UINT32 headroom_ = 0;  // one device period
   UINT32 padding_ = 0;
+  std::int64_t handed_ = 0;  // device frames handed over since the last start
   std::vector<float> mixFrames_;
+  std::unique_ptr<RateAdapter> adapter_;
   std::int64_t base_ = 0;  // timeline frame at the last start
   bool running_ = false;
 };
 
+// Which device plays, and the moves between them; lives on the mixing thread.
+class Session {
+ public:
+  Session(Mixer& mixer, HANDLE bufferEvent, std::wstring chosenId, std::uint32_t silentRate, OutputStatus& status)
+      : mixer_(mixer), bufferEvent_(bufferEvent), chosenId_(std::move(chosenId)), silentRate_(silentRate),
+        status_(status) {}
+
+  bool Prepare() {
+    return SUCCEEDED(CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL, __uuidof(IMMDeviceEnumerator),
+                                      enumerator_.PutVoid()));
+  }
+
+  // Opens the chosen endpoint (unless `passOverChosen`), else the default one;
+  // false (silent) when neither opens.
+  bool OpenBest(bool passOverChosen = false) {
+    device_.reset();
+    if (!chosenId_.empty() && !passOverChosen && (device_ = TryOpen(chosenId_))) {
+      status_.Publish(kSoundOutputAsChosen);
+      return true;
+    }
+    if ((device_ = TryOpen(std::wstring()))) {
+      status_.Publish(chosenId_.empty() ? kSoundOutputAsChosen : kSoundOutputOnDefault);
+      return true;
+    }
+    GoSilent();
+    return false;
+  }
+
+  // Runs until the shutdown event.
+  void Loop(HANDLE shutdown, HANDLE wake) {
+    // Shutdown first in every wait array: it wins over a pending buffer event.
+    const HANDLE idleWaits[2] = {shutdown, wake};
+    const HANDLE runWaits[3] = {shutdown, bufferEvent_, wake};
+    SilentClock clock(mixer_, mixer_.Rate());
+    bool silentRunning = false;
+    for (;;) {
+      if (device_ && device_->Running()) {
+        const DWORD w = WaitForMultipleObjects(3, runWaits, FALSE, kEventTimeoutMs);
+        if (w == WAIT_OBJECT_0) return;
+        bool ok = false;
+        if (w == WAIT_OBJECT_0 + 2) {
+          ok = device_->Nudge();
+        } else if (w == WAIT_OBJECT_0 + 1) {
+          ok = device_->Service();
+          if (ok && !mixer_.HasWork() && device_->Quiet()) device_->End();
+        }
+        if (!ok) Recover(w == WAIT_TIMEOUT);
+        continue;
+      }
+      if (device_) {
+        if (!mixer_.HasWork()) {
+          if (WaitForMultipleObjects(2, idleWaits, FALSE, INFINITE) != WAIT_OBJECT_0 + 1) return;
+          continue;
+        }
+        // A play from idle: the moment to move without cutting anything off.
+        Reconsider();
+        if (device_ && !device_->Begin()) Recover(false);
+        continue;
+      }
+      // No device: streams run on the silent clock, and every play tries again.
+      if (!silentRunning) {
+        if (!mixer_.HasWork()) {
+          mixer_.PublishPlayed(mixer_.Written(), false);
+          if (WaitForMultipleObjects(2, idleWaits, FALSE, INFINITE) != WAIT_OBJECT_0 + 1) return;
+          OpenBest();
+          continue;
+        }
+        clock.Begin();
+        silentRunning = true;
+      }
+      const int wait = clock.Step();
+      if (!mixer_.HasWork() && clock.Quiet()) {
+        silentRunning = false;
+        continue;
+      }
+      const DWORD w = WaitForMultipleObjects(2, idleWaits, FALSE, static_cast<DWORD>(wait));
+      if (w == WAIT_OBJECT_0) return;
+      if (w == WAIT_OBJECT_0 + 1 && OpenBest()) silentRunning = false;
+    }
+  }
+
+  void Abandon() {
+    if (device_) device_->Abandon();
+  }
+
+ private:
+  std::unique_ptr<Device> TryOpen(const std::wstring& id) {
+    auto device = std::make_unique<Device>(mixer_, bufferEvent_);
+    if (!device->Open(enumerator_.get(), id, timelineRate_)) return nullptr;
+    if (timelineRate_ == 0) {
+      // The first device sets the rate every stream is made for, for the life of the output.
+      timelineRate_ = device->Rate();
+      mixer_.SetRate(timelineRate_);
+    }
+    return device;
+  }
+
+  void GoSilent() {
+    device_.reset();
+    if (timelineRate_ == 0) {
+      timelineRate_ = silentRate_;
+      mixer_.SetRate(timelineRate_);
+    }
+    status_.Publish(kSoundOutputSilent);
+  }
+
+  // The device failed in use. One that stopped giving buffer events may well
+  // open again and hang again: the item goes on on the default output, and the
+  // next play from idle tries the chosen endpoint again.
+  void Recover(bool hung) {
+    const bool chosenHung = hung && status_.State() == kSoundOutputAsChosen && !chosenId_.empty();
+    device_->Abandon();
+    device_.reset();
+    const ULONGLONG now = GetTickCount64();
+    const bool again = lastFailure_ != 0 && now - lastFailure_ < kRetryAfterFailureMs;
+    lastFailure_ = now;
+    if (again || !OpenBest(chosenHung)) GoSilent();
+  }
+
+  // At a play from idle: back to the chosen endpoint once it opens, and on to
+  // the system's default endpoint when that has changed.
+  void Reconsider() {
+    const int state = status_.State();
+    if (state == kSoundOutputOnDefault) {
+      if (auto chosen = TryOpen(chosenId_)) {
+        device_ = std::move(chosen);
+        status_.Publish(kSoundOutputAsChosen);
+        return;
+      }
+    }
+    if (state == kSoundOutputOnDefault || chosenId_.empty()) {
+      ComPtr<IMMDevice> current;
+      CoTaskMem<wchar_t> id;
+      if (SUCCEEDED(enumerator_->GetDefaultAudioEndpoint(eRender, eConsole, current.Put())) &&
+          SUCCEEDED(current->GetId(id.Put())) && id.get() != nullptr && device_->Id() != id.get()) {
+        if (auto moved = TryOpen(std::wstring())) device_ = std::move(moved);
+      }
+    }
+  }
+
+  Mixer& mixer_;
+  HANDLE bufferEvent_;
+  std::wstring chosenId_;
+  std::uint32_t silentRate_;
+  OutputStatus& status_;
+  ComPtr<IMMDeviceEnumerator> enumerator_;
+  std::unique_ptr<Device> device_;
+  std::uint32_t timelineRate_ = 0;
+  ULONGLONG lastFailure_ = 0;
+};
+
 }  // namespace
 
-WasapiOutput::WasapiOutput(std::wstring endpointId)
-    : endpointId_(std::move(endpointId)),
+WasapiOutput::WasapiOutput(std::wstring chosenId, std::uint32_t silentRate, OutputStatus& status)
+    : chosenId_(std::move(chosenId)),
+      silentRate_(silentRate),
+      status_(status),
       shutdown_(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
       wake_(CreateEventA(nullptr, FALSE, FALSE, nullptr)),
       opened_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
@@ -278,62 +442,14 @@ void WasapiOutput::Run(Mixer& mixer) {
     ComApartment com(COINIT_MULTITHREADED);
     MmcssRegistration mmcss;
     EventHandle bufferEvent(CreateEventA(nullptr, FALSE, FALSE, nullptr));
-    Device device(mixer, bufferEvent.get());
-    const bool ok = com.Usable() && bufferEvent && device.Open(endpointId_);
+    Session session(mixer, bufferEvent.get(), chosenId_, silentRate_, status_);
+    const bool ok = com.Usable() && bufferEvent && session.Prepare();
+    if (ok) session.OpenBest();
     openResult_ = ok;
     SetEvent(opened_.get());
     if (!ok) return;
-
-    // Shutdown first in every wait array: it wins over a pending buffer event.
-    const HANDLE idleWaits[2] = {shutdown_.get(), wake_.get()};
-    const HANDLE runWaits[3] = {shutdown_.get(), bufferEvent.get(), wake_.get()};
-    bool failed = false;
-    while (!failed) {
-      if (!device.Running()) {
-        if (!mixer.HasWork()) {
-          if (WaitForMultipleObjects(2, idleWaits, FALSE, INFINITE) != WAIT_OBJECT_0 + 1) return;
-          continue;
-        }
-        failed = !device.Begin();
-        continue;
-      }
-      const DWORD w = WaitForMultipleObjects(3, runWaits, FALSE, kEventTimeoutMs);
-      if (w == WAIT_OBJECT_0) {
-        device.Abandon();
-        return;
-      }
-      if (w == WAIT_OBJECT_0 + 2) {
-        failed = !device.Nudge();
-        continue;
-      }
-      if (w != WAIT_OBJECT_0 + 1 || !device.Service()) {
-        failed = true;
-        break;
-      }
-      if (!mixer.HasWork() && device.Quiet()) device.End();
-    }
-
-    // The device failed or vanished: go on in silence, in real time.
-    device.Abandon();
-    SilentClock clock(mixer, device.Rate());
-    bool running = false;
-    for (;;) {
-      if (!running) {
-        if (!mixer.HasWork()) {
-          mixer.PublishPlayed(mixer.Written(), false);
-          if (WaitForMultipleObjects(2, idleWaits, FALSE, INFINITE) != WAIT_OBJECT_0 + 1) return;
-          continue;
-        }
-        clock.Begin();
-        running = true;
-      }
-      const int wait = clock.Step();
-      if (!mixer.HasWork() && clock.Quiet()) {
-        running = false;
-        continue;
-      }
-      if (WaitForSingleObject(shutdown_.get(), static_cast<DWORD>(wait)) == WAIT_OBJECT_0) return;
-    }
+    session.Loop(shutdown_.get(), wake_.get());
+    session.Abandon();
   } catch (...) {
     // Nothing leaves the thread's entry; a failed open still releases Start.
     SetEvent(opened_.get());

@@ -51,6 +51,71 @@ def winpath(p):
     return "Z:" + os.path.abspath(p).replace("/", "\\")
 
 
+def monotonic_raw():
+    # Wine's QueryPerformanceCounter runs on this clock: soundcheck's times compare.
+    return time.clock_gettime(time.CLOCK_MONOTONIC_RAW)
+
+
+class BenchSink:
+    """An extra null sink, the chosen device of a recovery run."""
+
+    def __init__(self, tree, root):
+        self.tree, self.root = tree, root
+        self.load()
+        # A sink new to Wine is listed last the first time and in its place after.
+        for _ in range(2):
+            listing = soundcheck(tree, root, "devices")
+        self.device = next(int(line.split(":")[0]) for line in listing.splitlines() if ": BenchHeadset" in line)
+
+    def load(self):
+        self.module = subprocess.run(["pactl", "load-module", "module-null-sink", "sink_name=bench_headset", "rate=44100",
+                                      "sink_properties=device.description=BenchHeadset"],
+                                     check=True, capture_output=True, text=True).stdout.strip()
+
+    def unload(self):
+        subprocess.run(["pactl", "unload-module", self.module], check=True)
+        return monotonic_raw()
+
+
+def soundcheck_async(tree, root, *args):
+    exe = os.path.join(root, tree, "tools", "soundcheck", "soundcheck.exe")
+    out = tempfile.TemporaryFile(mode="w+")
+    process = subprocess.Popen([WINES[tree], exe] + [str(a) for a in args], stdin=subprocess.DEVNULL, stdout=out,
+                               stderr=subprocess.DEVNULL)
+    return process, out
+
+
+def recover_in_item(tree, root, tone):
+    """Milliseconds from the chosen device's going to the default output's taking the item over."""
+    sink = BenchSink(tree, root)
+    process, out = soundcheck_async(tree, root, "play", "--device", sink.device, "0:play:" + winpath(tone))
+    time.sleep(2.5)
+    gone = sink.unload()
+    process.wait(timeout=60)
+    out.seek(0)
+    text = out.read()
+    moved = [float(line.split()[3]) for line in text.splitlines() if line.startswith("state 2 at")]
+    if not moved:
+        raise RuntimeError("no move to the default output: %s" % text)
+    return (moved[0] - gone) * 1000
+
+
+def recover_between_items(tree, root, beep):
+    """Play to first frames of an item played after the chosen device went while idle."""
+    sink = BenchSink(tree, root)
+    process, out = soundcheck_async(tree, root, "play", "--device", sink.device, "0:play:" + winpath(beep),
+                                    "3000:play:" + winpath(beep))
+    time.sleep(1.5)
+    sink.unload()
+    process.wait(timeout=60)
+    out.seek(0)
+    text = out.read()
+    lines = [line for line in text.splitlines() if line.startswith("stream 1 handle")]
+    if not lines or "state 2 at" not in text:
+        raise RuntimeError("the second item did not move to the default output: %s" % text)
+    return field(lines[0], "first_mix_ms")
+
+
 def main():
     if len(sys.argv) < 2:
         print(__doc__)
@@ -102,6 +167,31 @@ def main():
             out = soundcheck(tree, root, "cpu", "--device", 0, "--freq", 48000, seconds, 8, winpath(ogg))
             print("cpu %s, silent device: idle %.4f, 8 streams %.4f of one core (library alone)"
                   % (tree, field(out, "idle"), field(out, "busy")))
+
+        # Recovery: the chosen device (an extra null sink at 44.1 kHz, so the
+        # default output at 48 kHz takes the mix through the rate adapter) goes
+        # away in the middle of an item, or between two items.
+        tone = os.path.join(work, "tone6.wav")
+        sh(["sox", "-n", "-r", "44100", "-c", "1", "-b", "16", tone, "synth", "6", "sine", "500", "vol", "0.3"])
+        beep = os.path.join(work, "beep.wav")
+        sh(["sox", "-n", "-r", "44100", "-c", "1", "-b", "16", beep, "synth", "0.3", "sine", "800", "vol", "0.3"])
+        for tree in ("i686",) if quick else ("i686", "x86_64"):
+            mid, idle = [], []
+            for _ in range(2 if quick else 5):
+                mid.append(recover_in_item(tree, root, tone))
+                idle.append(recover_between_items(tree, root, beep))
+            print("recover %s: item goes on on Default %.1f-%.1f ms after the chosen device went (mean %.1f); "
+                  "the next item after it went between items starts in %.1f-%.1f ms (mean %.1f)"
+                  % (tree, min(mid), max(mid), sum(mid) / len(mid), min(idle), max(idle), sum(idle) / len(idle)))
+
+        # The GUI thread while the decode thread reads a slow file: every read
+        # of that file there takes 200 ms.
+        slow = os.path.join(work, "slow.wav")
+        sh(["sox", "-n", "-r", "44100", "-c", "2", "-b", "16", slow, "synth", "60", "sine", "300", "vol", "0.1"])
+        for tree in ("i686",) if quick else ("i686", "x86_64"):
+            out = soundcheck(tree, root, "guiwait", winpath(slow), winpath(beep), 200, 3 if quick else 8)
+            print("gui wait %s, slow file read 200 ms a read: longest Sound* call %.3f ms (%s), %d rounds"
+                  % (tree, field(out, "max_ms"), out.split('call="')[1].split('"')[0], field(out, "rounds")))
 
         # Peak memory of one stream: a minute against half an hour.
         for minutes in (1, 30):

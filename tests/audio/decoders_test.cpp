@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "audio/byte_source.h"
@@ -112,6 +113,7 @@ TEST(WavDecoder, BadHeadersGiveNoDecoderAndShortDataPlaysWhatIsThere) {
       {"absurd fmt size", WithSize(good, 16, 0xFFFFFFF0u), -1},
       {"absurd data size", WithSize(good, 40, 0x7FFFFFF0u), 100},
       {"streaming data size", WithSize(good, 40, 0xFFFFFFFFu), 100},
+      {"data size 0", WithSize(good, 40, 0), 0},
       {"truncated data", truncated, 25},
       {"block align mismatch", badAlign, -1},
       {"zero channels", zeroChannels, -1},
@@ -128,6 +130,87 @@ TEST(WavDecoder, BadHeadersGiveNoDecoderAndShortDataPlaysWhatIsThere) {
     EXPECT_EQ(d->LengthFrames(), c.frames) << c.name;
     EXPECT_EQ(DecodeAll(*d).size(), static_cast<std::size_t>(c.frames)) << c.name;
   }
+}
+
+// A stand-in for a system codec: every byte of data is one sample (its value
+// times 100), in whole blocks of the format's size; it asks for the whole
+// format chunk and remembers the tag it was given.
+class ByteCodec final : public audio::WavBlockCodec {
+ public:
+  ByteCodec(std::uint32_t rate, std::uint32_t channels, std::size_t block) : rate_(rate), channels_(channels), block_(block) {}
+  audio::SourceFormat Format() const override { return {rate_, channels_}; }
+  bool Decode(const std::uint8_t* data, std::size_t bytes, std::vector<std::int16_t>& pcm) override {
+    if (bytes % block_ != 0) held_ = bytes % block_;  // only the last call may hold a partial block
+    for (std::size_t i = 0; i < bytes - bytes % block_; ++i) pcm.push_back(static_cast<std::int16_t>(data[i] * 100));
+    return true;
+  }
+  bool Finish(std::vector<std::int16_t>&) override { return true; }
+  static std::vector<std::uint8_t> lastFormat;
+
+ private:
+  std::uint32_t rate_, channels_;
+  std::size_t block_, held_ = 0;
+};
+std::vector<std::uint8_t> ByteCodec::lastFormat;
+
+std::unique_ptr<audio::WavBlockCodec> MakeByteCodec(const std::vector<std::uint8_t>& fmt) {
+  ByteCodec::lastFormat = fmt;
+  const std::uint32_t channels = fmt[2] | (fmt[3] << 8);
+  if (channels > 6) return nullptr;  // a format this codec does not know
+  return std::make_unique<ByteCodec>(fmt[4] | (fmt[5] << 8) | (fmt[6] << 16), channels, fmt[12] | (fmt[13] << 8));
+}
+
+TEST(WavDecoder, CompressedDataPlaysThroughThePlatformCodec) {
+  using audio_test::CompressedFormat;
+  using audio_test::MakeRiff;
+  std::vector<std::uint8_t> data(1000);
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i % 200);
+  const std::vector<std::uint8_t> extra = {7, 9};
+  const auto stereo = CompressedFormat(0x11, 2, 22050, 11025, 10, 4, extra);
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> file;
+    audio::WavCodecFactory codec;
+    std::int64_t frames;  // -1: no decoder
+    std::uint32_t rate;
+    std::size_t fileChannels;
+  } const cases[] = {
+      {"fact chunk: its length", MakeRiff(stereo, 333, data), MakeByteCodec, 333, 22050, 2},
+      {"no fact chunk: every block", MakeRiff(stereo, -1, data), MakeByteCodec, 500, 22050, 2},
+      {"a cut last block is dropped", MakeRiff(stereo, -1, std::vector<std::uint8_t>(data.begin(), data.begin() + 995)),
+       MakeByteCodec, 495, 22050, 2},
+      {"front pair of six channels", MakeRiff(CompressedFormat(0x02, 6, 8000, 8000, 12, 4), -1, data), MakeByteCodec,
+       166, 8000, 6},
+      {"data size 0", MakeRiff(stereo, 500, {}), MakeByteCodec, 0, 22050, 2},
+      {"the platform has no codec", MakeRiff(stereo, -1, data), nullptr, -1, 0, 0},
+      {"the codec refuses the format", MakeRiff(CompressedFormat(0x31, 7, 8000, 1625, 65, 0), -1, data), MakeByteCodec,
+       -1, 0, 0},
+      {"block size 0", MakeRiff(CompressedFormat(0x11, 2, 22050, 11025, 0, 4), -1, data), MakeByteCodec, -1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    audio::StreamOrigin origin;
+    origin.memory = c.file.data();
+    origin.length = c.file.size();
+    auto d = audio::OpenDecoder(origin, audio::PlatformCodecs(nullptr, c.codec));
+    if (c.frames < 0) {
+      EXPECT_FALSE(d) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(d) << c.name;
+    EXPECT_EQ(d->Format().channels, 2u) << c.name;
+    EXPECT_EQ(d->Format().rate, c.rate) << c.name;
+    const auto out = DecodeAll(*d);
+    EXPECT_EQ(static_cast<std::int64_t>(out.size() / 2), c.frames) << c.name;
+    if (c.frames > 1) {
+      EXPECT_FLOAT_EQ(out[3], data[c.fileChannels + 1] * 100.0f / 32768) << c.name << ": frame 1, right";
+    }
+  }
+  // The codec sees the format chunk whole, its extra bytes included.
+  ByteCodec::lastFormat.clear();
+  auto file = MakeRiff(stereo, -1, data);
+  audio::StreamOrigin origin{nullptr, file.data(), 0, file.size()};
+  ASSERT_TRUE(audio::OpenDecoder(origin, audio::PlatformCodecs(nullptr, MakeByteCodec)));
+  EXPECT_EQ(ByteCodec::lastFormat, stereo);
 }
 
 TEST(DecoderFactory, FindsTheFormatFromTheContentNotTheName) {
@@ -192,6 +275,20 @@ TEST(VorbisDecoder, TruncatedOrDamagedFilesPlayWhatDecodesOrNothing) {
   for (std::size_t i = 400; i < damaged.size(); i += 37) damaged[i] ^= 0x5A;
   if (auto d = OpenMemory(damaged)) {
     EXPECT_LE(DecodeAll(*d).size(), 20000u);
+  }
+}
+
+TEST(VorbisDecoder, CommentHeadersOfManyEmptyCommentsPlayLikeAnyOther) {
+  const auto bytes = audio_test::ReadFile(audio_test::DataPath("tone440_mono.ogg"));
+  // The decoder keeps a pointer per comment and a block per comment text: tens
+  // of thousands of empty ones outgrow a small arena, with 8-byte pointers at
+  // 33000 and with 4-byte ones at 66000.
+  for (std::uint32_t count : {0u, 50u, 40000u, 70000u}) {
+    const auto crafted = audio_test::WithEmptyComments(bytes, count);
+    auto d = OpenMemory(crafted);
+    ASSERT_TRUE(d) << count;
+    EXPECT_EQ(d->LengthFrames(), 11025) << count;
+    EXPECT_EQ(DecodeAll(*d).size(), 11025u) << count;
   }
 }
 
@@ -320,6 +417,49 @@ TEST(Mp3Decoder, TrimsEncoderDelayAndPaddingToTheOriginalLength) {
   // The first frame's samples start 576 samples in: frame 1 holds 1152.
   EXPECT_FLOAT_EQ(out[0], 1.0f / 32768);
   EXPECT_FLOAT_EQ(out[(1152 - 576) * 2], 2.0f / 32768);
+}
+
+TEST(Mp3Decoder, PlaysEveryFrameWhenTheDataDoesNotEndAtTheCountedFrame) {
+  const auto bytes = audio_test::ReadFile(audio_test::DataPath("tone1k_stereo.mp3"));
+  audio::Mp3StreamInfo info;
+  const auto frames = static_cast<std::int64_t>(CountFrames(bytes, &info));
+  ASSERT_EQ(frames, info.frameCount);
+  // The info frame's count of frames, as a tool that kept an old tag leaves it.
+  std::vector<std::uint8_t> recounted = bytes;
+  const auto tag = std::search(recounted.begin(), recounted.end(), std::begin("Info"), std::end("Info") - 1);
+  ASSERT_NE(tag, recounted.end());
+  const std::size_t count = static_cast<std::size_t>(tag - recounted.begin()) + 8;
+  recounted[count] = recounted[count + 1] = recounted[count + 2] = recounted[count + 3] = 0;
+  std::vector<std::uint8_t> joined = bytes;
+  joined.insert(joined.end(), bytes.begin(), bytes.end());
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> file;
+    std::int64_t frames;  // decoded: the encoder delay is dropped, nothing at the end
+  } const cases[] = {
+      {"two files joined", joined, (2 * frames + 1) * 1152 - 576},  // the second info frame decodes as silence
+      {"count of 0", recounted, frames * 1152 - 576},
+  };
+  for (const Case& c : cases) {
+    auto d = OpenMemory(c.file, MakeFake);
+    ASSERT_TRUE(d) << c.name;
+    const auto out = DecodeAll(*d);
+    EXPECT_EQ(static_cast<std::int64_t>(out.size() / 2), c.frames) << c.name;
+    ASSERT_FALSE(out.empty()) << c.name;
+    EXPECT_FLOAT_EQ(out.back(), static_cast<float>(c.frames / 1152 + 1) / 32768) << c.name << ": the last frame's samples";
+  }
+}
+
+TEST(WavDecoder, MpegLayerThreeInARiffWrapperPlaysAsMp3) {
+  const auto mp3 = audio_test::ReadFile(audio_test::DataPath("tone1k_stereo.mp3"));
+  // MPEGLAYER3WAVEFORMAT: id 1, flags 2 (padding off), block size, frames per block 1, codec delay.
+  const auto fmt = audio_test::CompressedFormat(0x55, 2, 44100, 16000, 1, 0, {1, 0, 2, 0, 0, 0, 0xA1, 1, 1, 0, 0x71, 5});
+  const auto wrapped = audio_test::MakeRiff(fmt, 13230, mp3);
+  auto d = OpenMemory(wrapped, MakeFake);
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->Format().rate, 44100u);
+  EXPECT_EQ(DecodeAll(*d).size(), 13230u * 2);
+  EXPECT_FALSE(OpenMemory(wrapped, nullptr));
 }
 
 TEST(Mp3Decoder, NoCodecOrNoStreamGivesNoDecoder) {

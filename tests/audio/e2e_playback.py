@@ -11,6 +11,7 @@ import functools
 import os
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -186,6 +187,53 @@ class Playback(unittest.TestCase):
             # The wait ends when the sound has been heard, not before.
             self.assertGreaterEqual(ms, seconds * 1000 - 20, name)
             self.assertLess(ms, seconds * 1000 + 250, name)
+
+    @retried
+    def test_compressed_wav_plays_through_the_system_codecs(self):
+        # Every codec Wine 8 ships for WAV: IMA and Microsoft ADPCM, mu-law,
+        # A-law, GSM 6.10 (8 kHz mono only), and MPEG Layer 3 in a RIFF wrapper.
+        cases = [("ima-adpcm", 22050, 2), ("ms-adpcm", 22050, 2), ("u-law", 22050, 2), ("a-law", 22050, 2),
+                 ("gsm-full-rate", 8000, 1)]
+        for encoding, rate, channels in cases:
+            pcm = make_tone("c_" + encoding, 500, 0.6, rate, channels, "wav")
+            path = os.path.join(WORK, "c_%s_enc.wav" % encoding)
+            subprocess.run(["sox", pcm, "-t", "wav", "-e", encoding, path], check=True)
+            rec = Recording("play", "0:play:" + windows_path(path))
+            body = self.assert_one_tone(rec, 500, 0.6, name=encoding)
+            self.assertAlmostEqual(rms(body), 0.5 / np.sqrt(2), delta=0.06, msg=encoding)
+        mp3 = make_tone("c_mp3", 700, 0.6, 44100, 1, "mp3")
+        with open(mp3, "rb") as f:
+            frames = f.read()
+        # WAVEFORMATEX of MPEG Layer 3 (MPEGLAYER3WAVEFORMAT) and the frames as data.
+        fmt = struct.pack("<HHIIHHHHIHHH", 0x55, 1, 44100, 16000, 1, 0, 12, 1, 2, 417, 1, 1393)
+        riff = os.path.join(WORK, "c_mp3_in_riff.wav")
+        with open(riff, "wb") as f:
+            body = b"WAVE" + b"fmt " + struct.pack("<I", len(fmt)) + fmt + b"data" + struct.pack("<I", len(frames)) + frames
+            f.write(b"RIFF" + struct.pack("<I", len(body)) + body)
+        self.assert_one_tone(Recording("play", "0:play:" + windows_path(riff)), 700, 0.6, name="mp3 in riff")
+
+    @retried
+    def test_joined_mp3_files_play_every_frame(self):
+        # Two encoder runs joined after encoding: the first one's tag counts
+        # only its own frames.
+        first = make_tone("joined_a", 440, 0.5, 44100, 2, "mp3")
+        second = make_tone("joined_b", 660, 0.5, 44100, 2, "mp3")
+        joined = os.path.join(WORK, "joined.mp3")
+        with open(joined, "wb") as out:
+            for part in (first, second):
+                with open(part, "rb") as f:
+                    out.write(f.read())
+        rec = Recording("play", "0:play:" + windows_path(joined))
+        segs = rec.segments()
+        # Both tones whole, with the silence the encoder put at the end of the
+        # first and the start of the second between them.
+        self.assertEqual(len(segs), 2, "segments %s" % segs)
+        (a, b), (c, d) = segs
+        for (start, end), freq in (((a, b), 440), ((c, d), 660)):
+            self.assertAlmostEqual((end - start) / RATE, 0.5, delta=0.05, msg="segments %s" % segs)
+            self.assertAlmostEqual(peak_frequencies(rec.left[start + RATE // 20: end - RATE // 20])[0], freq,
+                                   delta=freq * 0.01)
+        self.assertLess((c - b) / RATE, 0.12, "segments %s" % segs)
 
     @retried
     def test_volume_fifty_gives_half_the_amplitude_of_volume_hundred(self):

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
 #include <thread>
 
+#include "audio/byte_source.h"
 #include "audio/engine.h"
 #include "audio/null_output.h"
+#include "audio/rate_adapter.h"
+#include "audio/wav_decoder.h"
 #include "tests/audio/test_audio.h"
 
 namespace {
@@ -154,6 +160,40 @@ TEST_F(EngineTest, OverlappingStreamsAreMixed) {
   EXPECT_NEAR(Render(480)[0], 0.25, 1e-3);
 }
 
+TEST_F(EngineTest, MoreStreamsSoundingThanEverBeforeAllPlayAndEnd) {
+  // A held next-checklist key starts an item per repeat, each beside the others.
+  const auto wav = MakeWav(std::vector<double>(4800, 0.001), 16, 1, 48000);
+  std::vector<std::uint32_t> handles;
+  for (int i = 0; i < 150; ++i) {
+    handles.push_back(CreateFromMemory(wav));
+    engine.Play(handles.back(), true);  // the player looks at no result
+  }
+  const auto first = Render(480);
+  EXPECT_NEAR(first[0], 150 * 0.001, 2e-3) << "every stream is heard";
+  RenderInBlocks(4800);
+  for (std::uint32_t h : handles) ASSERT_EQ(engine.Position(h), engine.Length(h)) << h;
+}
+
+TEST(EngineVoices, AStreamBeyondTheLastVoiceEndsAtOnceAndTheOthersSound) {
+  audio::Mixer* mixer = nullptr;
+  audio::Engine engine(nullptr, 3);
+  ASSERT_TRUE(engine.Init(std::make_unique<ManualOutput>(&mixer)));
+  const auto wav = MakeWav(std::vector<double>(4800, 0.25), 16, 1, 48000);
+  audio::StreamOrigin origin{nullptr, wav.data(), 0, wav.size()};
+  std::uint32_t h[4];
+  for (std::uint32_t& handle : h) handle = engine.CreateStream(origin);
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(engine.Play(h[i], true));
+  EXPECT_FALSE(engine.Play(h[3], true));
+  EXPECT_EQ(engine.Position(h[3]), engine.Length(h[3]));
+  std::vector<float> out(960);
+  mixer->Render(out.data(), 480);
+  EXPECT_NEAR(out[0], 0.75, 1e-3);
+  // A voice set free serves the next play; the stream that ended plays again.
+  engine.FreeStream(h[0]);
+  EXPECT_TRUE(engine.Play(h[3], true));
+  EXPECT_LT(engine.Position(h[3]), engine.Length(h[3]));
+}
+
 TEST_F(EngineTest, StopHoldsStreamsWhereTheyAreAndStartGoesOn) {
   const auto wav = MakeWav(std::vector<double>(9600, 0.5), 16, 1, 48000);
   const std::uint32_t h = CreateFromMemory(wav);
@@ -218,6 +258,111 @@ TEST_F(EngineTest, LongStreamsKeepTheSameBoundedBuffers) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));  // generous: a sanity bound, not a benchmark
 }
 
+TEST(RateAdapter, AMixAtOneRateSoundsAtItsPitchOnADeviceOfAnother) {
+  struct Case {
+    std::uint32_t mixerRate, deviceRate;
+  } const cases[] = {{44100, 48000}, {48000, 44100}, {44100, 44100}};
+  for (const Case& c : cases) {
+    audio::Mixer mixer;
+    mixer.SetRate(c.mixerRate);
+    const auto wav = MakeWav(Sine(1000, c.mixerRate, c.mixerRate, 1, 0.5), 16, 1, c.mixerRate);
+    audio::Stream stream(audio::OpenWavDecoder(audio::MemoryByteSource(wav.data(), wav.size())), c.mixerRate);
+    ASSERT_TRUE(mixer.Attach(&stream));
+    audio::RateAdapter adapter(c.mixerRate, c.deviceRate, 2400);
+    std::vector<float> heard;
+    std::vector<float> block(2 * 2400);
+    for (std::size_t done = 0; done < c.deviceRate / 2; done += 960) {  // half a second in device-sized blocks
+      stream.Fill();
+      adapter.Render(mixer, block.data(), 960);
+      heard.insert(heard.end(), block.begin(), block.begin() + 2 * 960);
+    }
+    EXPECT_NEAR(audio_test::ZeroCrossingFrequency(heard, 2, 0, c.deviceRate), 1000.0, 2.0) << c.deviceRate;
+    EXPECT_NEAR(audio_test::Rms(heard, 2, 0, 480), 0.5 / std::sqrt(2.0), 0.01) << c.deviceRate;
+    // The device's frames count as the mixer's: a second is a second.
+    EXPECT_EQ(adapter.ToTimeline(c.deviceRate), c.mixerRate);
+    EXPECT_NEAR(static_cast<double>(mixer.Written()), c.mixerRate / 2.0, 200.0) << "the mix runs just ahead";
+    mixer.Detach(&stream);
+  }
+}
+
+// A disk that has stopped answering: reads of the gated bytes wait until the
+// test opens the gate again.
+struct ReadGate {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool open = true;
+  bool waiting = false;
+  const std::uint8_t* bytes = nullptr;
+} gGate;
+
+class GatedSource final : public audio::ByteSource {
+ public:
+  explicit GatedSource(std::unique_ptr<audio::ByteSource> inner) : inner_(std::move(inner)) {}
+  std::size_t Read(void* dst, std::size_t bytes) override {
+    std::unique_lock<std::mutex> lock(gGate.mutex);
+    if (!gGate.open) {
+      gGate.waiting = true;
+      gGate.changed.notify_all();
+      gGate.changed.wait(lock, [] { return gGate.open; });
+    }
+    return inner_->Read(dst, bytes);
+  }
+  bool Seek(std::uint64_t position) override { return inner_->Seek(position); }
+  std::uint64_t Tell() const override { return inner_->Tell(); }
+  std::uint64_t Size() const override { return inner_->Size(); }
+
+ private:
+  std::unique_ptr<audio::ByteSource> inner_;
+};
+
+std::unique_ptr<audio::ByteSource> OpenGated(const audio::StreamOrigin& origin) {
+  auto inner = audio::OpenByteSource(origin);
+  if (inner && origin.memory == gGate.bytes) return std::make_unique<GatedSource>(std::move(inner));
+  return inner;
+}
+
+TEST_F(EngineTest, StreamCallsNeverWaitForAnotherStreamsReads) {
+  engine.SetSourceOpener(OpenGated);
+  const auto slowWav = MakeWav(Sine(440, 48000, 48000, 2), 16, 2, 48000);  // 1 s: read as it plays
+  const auto wav = MakeWav(Sine(660, 48000, 4800, 1), 16, 1, 48000);
+  gGate.bytes = slowWav.data();
+  const std::uint32_t slow = CreateFromMemory(slowWav);
+  ASSERT_TRUE(engine.Play(slow, true));
+  {
+    std::unique_lock<std::mutex> lock(gGate.mutex);
+    gGate.open = false;
+  }
+  // The mixer takes frames; the decode thread tops the slow stream up and waits in its read.
+  Render(4800);
+  {
+    std::unique_lock<std::mutex> lock(gGate.mutex);
+    ASSERT_TRUE(gGate.changed.wait_for(lock, std::chrono::seconds(10), [] { return gGate.waiting; }));
+  }
+  // The GUI thread's calls, on a thread of their own so that a wait is seen and
+  // not a hang: the bound only tells a blocked call from a quick one.
+  auto calls = std::async(std::launch::async, [&] {
+    const std::uint32_t a = CreateFromMemory(wav);
+    engine.Play(a, true);
+    engine.FreeStream(a);
+    const std::uint32_t b = CreateFromMemory(wav);
+    engine.Play(b, true);
+    Render(480);
+    engine.Play(b, true);  // a restart: a fresh stream from the same bytes
+    engine.FreeStream(b);
+    engine.Position(slow);
+  });
+  const bool returned = calls.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+  {
+    std::unique_lock<std::mutex> lock(gGate.mutex);
+    gGate.open = true;
+  }
+  gGate.changed.notify_all();
+  calls.wait();
+  EXPECT_TRUE(returned) << "a stream call waited for the slow stream's read";
+  // Its caller's memory is let go of only once the stream is done with it.
+  EXPECT_TRUE(engine.FreeStream(slow));
+}
+
 // Real threads on both sides of every boundary: the GUI thread creates,
 // plays, changes and frees streams while the silent device's mixing thread and
 // the decode worker run. ThreadSanitizer checks this in its tree.
@@ -248,6 +393,15 @@ TEST(EngineThreads, GuiCallsRaceWithMixerAndDecoderWithoutHarm) {
     if (round % 25 == 24) {
       engine.Stop();
       engine.Start();
+    }
+    if (round == 10) {
+      // More streams at once than the first voice table holds: it grows under the mix.
+      std::vector<std::uint32_t> burst;
+      for (int i = 0; i < 70; ++i) {
+        burst.push_back(engine.CreateStream(s1));
+        engine.Play(burst.back(), true);
+      }
+      for (std::uint32_t b : burst) engine.FreeStream(b);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(3));
     ++round;

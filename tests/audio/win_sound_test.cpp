@@ -7,7 +7,7 @@
 
 #include "audio/decoder.h"
 #include "audio/sound.h"
-#include "audio/win/acm_mp3.h"
+#include "audio/win/sound_internal.h"
 #include "tests/audio/test_audio.h"
 
 namespace {
@@ -15,7 +15,7 @@ namespace {
 std::vector<float> DecodeFile(const std::string& path, audio::SourceFormat* format) {
   audio::StreamOrigin origin;
   origin.path = path.c_str();
-  auto d = audio::OpenDecoder(origin, audio::win::MakeAcmMp3Decoder);
+  auto d = audio::OpenDecoder(origin, audio::win::SystemCodecs());
   std::vector<float> out;
   if (!d) return out;
   *format = d->Format();
@@ -53,13 +53,49 @@ TEST(AcmMp3, CutAndDamagedFilesPlayWhatDecodes) {
     audio::StreamOrigin origin;
     origin.memory = image.data();
     origin.length = image.size();
-    auto d = audio::OpenDecoder(origin, audio::win::MakeAcmMp3Decoder);
+    auto d = audio::OpenDecoder(origin, audio::win::SystemCodecs());
     ASSERT_TRUE(d);
     std::vector<float> buf(4096 * 2);
     std::size_t total = 0, n;
     while ((n = d->Read(buf.data(), 4096)) > 0) total += n;
     EXPECT_LE(total, 13230u);
   }
+}
+
+TEST(AcmWav, CompressedWavPlaysThroughTheSystemCodecsToItsLength) {
+  // Made by sox from a 440 Hz tone at half scale, 0.25 s long.
+  struct Case {
+    const char* file;
+    std::uint32_t rate, channels;
+    std::size_t frames;
+    double rmsTolerance;
+  } const cases[] = {
+      {"tone440_ima_adpcm.wav", 11025, 2, 2756, 0.03}, {"tone440_ms_adpcm.wav", 11025, 2, 2756, 0.03},
+      {"tone440_ulaw.wav", 11025, 2, 2756, 0.01},      {"tone440_alaw.wav", 11025, 2, 2756, 0.01},
+      {"tone440_gsm.wav", 8000, 1, 2000, 0.08},
+  };
+  for (const Case& c : cases) {
+    audio::SourceFormat f;
+    const auto pcm = DecodeFile(audio_test::DataPath(c.file), &f);
+    ASSERT_FALSE(pcm.empty()) << c.file;
+    EXPECT_EQ(f.rate, c.rate) << c.file;
+    EXPECT_EQ(f.channels, c.channels) << c.file;
+    EXPECT_EQ(pcm.size(), c.frames * c.channels) << c.file;
+    EXPECT_NEAR(audio_test::ZeroCrossingFrequency(pcm, static_cast<int>(c.channels), 0, c.rate), 440.0, 440.0 * 0.02)
+        << c.file;
+    EXPECT_NEAR(audio_test::Rms(pcm, static_cast<int>(c.channels), 0, c.frames / 4), 0.5 / std::sqrt(2.0), c.rmsTolerance)
+        << c.file;
+  }
+}
+
+TEST(AcmWav, MpegLayerThreeInARiffWrapperPlaysAsTheMp3Inside) {
+  const auto mp3 = audio_test::ReadFile(audio_test::DataPath("tone1k_stereo.mp3"));
+  const auto fmt = audio_test::CompressedFormat(0x55, 2, 44100, 16000, 1, 0, {1, 0, 2, 0, 0, 0, 0xA1, 1, 1, 0, 0x71, 5});
+  audio_test::TempFile wrapped("tone1k_riff_mp3.wav", audio_test::MakeRiff(fmt, 13230, mp3));
+  audio::SourceFormat f;
+  const auto pcm = DecodeFile(wrapped.path(), &f);
+  EXPECT_EQ(pcm.size(), 13230u * 2);
+  EXPECT_NEAR(audio_test::ZeroCrossingFrequency(pcm, 2, 0, 44100), 1000.0, 10.0);
 }
 
 bool WaitForEnd(std::uint32_t h, DWORD timeoutMs) {

@@ -28,14 +28,16 @@ def make_tone(path, frequency, seconds=0.4, amplitude=0.5, rate=44100):
 
 
 class Recorder:
-    """Records the null sink's monitor while it is open."""
+    """Records a null sink's monitor while it is open: the test desktop's
+    (the default output), or the one named."""
 
-    def __init__(self, path):
+    def __init__(self, path, sink=None):
         self.path = path
+        self.sink = sink
         self.process = None
 
     def __enter__(self):
-        sink = os.environ.get("PARLANTA_SINK", "parlanta_sink")
+        sink = self.sink or os.environ.get("PARLANTA_SINK", "parlanta_sink")
         self.process = subprocess.Popen(["parecord", "-d", sink + ".monitor", "--latency-msec=20",
                                          "--file-format=wav", "--rate=48000", "--channels=2",
                                          "--format=s16le", self.path],
@@ -102,11 +104,14 @@ def segments(path, window=0.02, threshold=0.02, min_seconds=0.05):
         if same:
             current["end"] = i + 1
             current["peak"] = max(current["peak"], frame[1])
+            current["frequencies"].append(frame[0])
             continue
         if current is not None and (current["end"] - current["start"]) * window >= min_seconds:
+            # The median: a window the tone only starts in can read a bin or two off.
             found.append((current["start"] * window, (current["end"] - current["start"]) * window,
-                          current["frequency"], current["peak"]))
-        current = None if frame is None else {"start": i, "end": i + 1, "frequency": frame[0], "peak": frame[1]}
+                          float(numpy.median(current["frequencies"])), current["peak"]))
+        current = None if frame is None else {"start": i, "end": i + 1, "frequency": frame[0], "peak": frame[1],
+                                              "frequencies": [frame[0]]}
     return found
 
 

@@ -40,7 +40,7 @@ class AudioControls(harness.ParlantaTest):
                 time.sleep(pause)
         return sound.segments(self.recording)
 
-    def test_device_box_lists_the_library_devices_and_restores_without_switching(self):
+    def test_device_box_lists_the_library_devices_and_restores_the_saved_one(self):
         p = self.start_program(device_setting="2")
         device, _ = self.controls(p)
         self.assertEqual(device["items"][:2], ["No sound", "Default"])

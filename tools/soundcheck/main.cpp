@@ -1,11 +1,12 @@
 // soundcheck: drives the sound library from the command line, for its
 // end-to-end tests and benchmarks.
 //
-// Options of every command: --device N (default 1), --freq HZ (the silent
-// device's rate, default 44100).
+// Options of every command: --device N (default 1), --endpoint ID (opens the
+// endpoint with that system id instead, SoundInitEndpoint), --freq HZ (the
+// silent device's rate, default 44100).
 //
 //   soundcheck devices
-//       Lists every device number with its description.
+//       Lists every device number with its description (and its id, after a tab).
 //   soundcheck play [--device N] [--timeout SECONDS] EVENT...
 //       Runs timed events, then waits (as the player does) until every stream
 //       has played out. Events, with MS milliseconds after the start:
@@ -13,7 +14,10 @@
 //         MS:volume:INDEX:VOLUME   change the volume of stream INDEX (0 = first)
 //         MS:switch:DEVICE         stop, free, init DEVICE, start (a device switch)
 //       Prints one line per stream: its handle, the milliseconds from its play
-//       to the end of its wait, its position and length.
+//       to the end of its wait, its position and length, the milliseconds from
+//       its play to the mixer's first frames of it; and every change of
+//       the output state (SoundGetOutputState) as "state S at SECONDS", on the
+//       clock of QueryPerformanceCounter (under Wine: CLOCK_MONOTONIC_RAW).
 //   soundcheck latency [--device N] FILE COUNT
 //       Time from play to the first frames the mixer hands to the device.
 //   soundcheck cpu [--device N] SECONDS STREAMS FILE
@@ -24,6 +28,11 @@
 //       OUT receives the first pass as raw interleaved 32-bit float.
 //   soundcheck memory [--device N] FILE SECONDS
 //       Private bytes before and at the peak while one stream of FILE plays.
+//   soundcheck guiwait [--device N] SLOWFILE FILE READ_MS SECONDS
+//       The longest time any Sound* call takes on this (the GUI) thread while
+//       the decode thread reads SLOWFILE, each of its reads there taking
+//       READ_MS: streams of FILE are created, played, restarted and freed
+//       throughout.
 
 #include <windows.h>
 #include <psapi.h>
@@ -35,9 +44,9 @@
 #include <string>
 #include <vector>
 
+#include "audio/byte_source.h"
 #include "audio/decoder.h"
 #include "audio/sound.h"
-#include "audio/win/acm_mp3.h"
 #include "audio/win/sound_internal.h"
 
 namespace {
@@ -58,18 +67,42 @@ void PumpFor(double ms) {
 
 // The silent device's rate (--freq); a real device mixes at its own.
 std::uint32_t gFreq = 44100;
+// --endpoint: an endpoint id in place of the device number.
+std::string gEndpoint;
 
 bool OpenDevice(int device) {
-  const bool init = SoundInit(device, gFreq, 0, nullptr, nullptr);
+  const bool init = gEndpoint.empty() ? SoundInit(device, gFreq, 0, nullptr, nullptr)
+                                      : SoundInitEndpoint(gEndpoint.c_str(), gFreq, 0, nullptr, nullptr);
   const bool start = SoundStart();
   return init && start;
+}
+
+double QpcSeconds() {
+  LARGE_INTEGER count, frequency;
+  QueryPerformanceCounter(&count);
+  QueryPerformanceFrequency(&frequency);
+  return static_cast<double>(count.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+// Prints the output state when it has changed since the last call.
+void ReportState() {
+  static int last = -1;
+  const int state = SoundGetOutputState();
+  if (state == last) return;
+  last = state;
+  std::printf("state %d at %.6f\n", state, QpcSeconds());
 }
 
 int Devices() {
   for (std::uint32_t k = 0;; ++k) {
     const char* d = SoundGetDeviceDescription(k);
     if (d == nullptr) break;
-    std::printf("%u: %s\n", k, d);
+    const char* id = SoundGetDeviceId(k);
+    if (id != nullptr && *id != '\0') {
+      std::printf("%u: %s\t%s\n", k, d, id);
+    } else {
+      std::printf("%u: %s\n", k, d);
+    }
   }
   return 0;
 }
@@ -96,13 +129,17 @@ struct Event {
 struct Played {
   std::uint32_t handle = 0;
   Clock::time_point started;
+  double firstMixMs = -1;  // play to the mixer's first frames of it
   double endedMs = -1;
   std::int64_t position = 0;
   std::int64_t length = 0;
 };
 
 int Play(int device, double timeoutSeconds, const std::vector<Event>& events) {
+  const auto opening = Clock::now();
   if (!OpenDevice(device)) std::printf("device %d did not open\n", device);
+  std::printf("open_ms=%.2f\n", MillisSince(opening));
+  ReportState();
   std::vector<Played> streams;
   const auto t0 = Clock::now();
   std::size_t next = 0;
@@ -134,6 +171,11 @@ int Play(int device, double timeoutSeconds, const std::vector<Event>& events) {
     }
     bool waiting = next < events.size();
     for (Played& p : streams) {
+      if (p.firstMixMs < 0) {
+        const std::int64_t first = audio::win::SoundEngine().FirstMixNanos(p.handle);
+        const std::int64_t played = std::chrono::duration_cast<std::chrono::nanoseconds>(p.started.time_since_epoch()).count();
+        if (first != 0) p.firstMixMs = static_cast<double>(first - played) / 1e6;
+      }
       if (p.endedMs >= 0) continue;
       const std::int64_t pos = SoundChannelGetPosition(p.handle);
       const std::int64_t len = SoundChannelGetLength(p.handle);
@@ -148,11 +190,12 @@ int Play(int device, double timeoutSeconds, const std::vector<Event>& events) {
     }
     if (!waiting || now > timeoutMs) break;
     PumpFor(1);
+    ReportState();
   }
   for (std::size_t i = 0; i < streams.size(); ++i) {
     const Played& p = streams[i];
-    std::printf("stream %zu handle=%u played_ms=%.1f position=%lld length=%lld\n", i, p.handle, p.endedMs,
-                static_cast<long long>(p.position), static_cast<long long>(p.length));
+    std::printf("stream %zu handle=%u played_ms=%.1f position=%lld length=%lld first_mix_ms=%.2f\n", i, p.handle,
+                p.endedMs, static_cast<long long>(p.position), static_cast<long long>(p.length), p.firstMixMs);
   }
   return 0;
 }
@@ -230,7 +273,7 @@ int Decode(const char* file, int repeat, const char* dumpPath) {
   for (int i = 0; i < repeat; ++i) {
     audio::StreamOrigin origin;
     origin.path = file;
-    auto d = audio::OpenDecoder(origin, audio::win::MakeAcmMp3Decoder);
+    auto d = audio::OpenDecoder(origin, audio::win::SystemCodecs());
     if (!d) {
       std::printf("cannot decode %s\n", file);
       return 1;
@@ -276,11 +319,82 @@ int Memory(int device, const char* file, double seconds) {
   return 0;
 }
 
+// The decode thread's reads of the slow file take gSlowReadMs each; the GUI
+// thread's own reads (a stream's first fill) do not.
+std::string gSlowFile;
+DWORD gSlowReadMs = 0;
+DWORD gGuiThread = 0;
+
+class SlowSource final : public audio::ByteSource {
+ public:
+  explicit SlowSource(std::unique_ptr<audio::ByteSource> inner) : inner_(std::move(inner)) {}
+  std::size_t Read(void* dst, std::size_t bytes) override {
+    if (GetCurrentThreadId() != gGuiThread) Sleep(gSlowReadMs);
+    return inner_->Read(dst, bytes);
+  }
+  bool Seek(std::uint64_t position) override { return inner_->Seek(position); }
+  std::uint64_t Tell() const override { return inner_->Tell(); }
+  std::uint64_t Size() const override { return inner_->Size(); }
+
+ private:
+  std::unique_ptr<audio::ByteSource> inner_;
+};
+
+std::unique_ptr<audio::ByteSource> OpenMaybeSlow(const audio::StreamOrigin& origin) {
+  auto inner = audio::OpenByteSource(origin);
+  if (inner && origin.path != nullptr && gSlowFile == origin.path) return std::make_unique<SlowSource>(std::move(inner));
+  return inner;
+}
+
+int GuiWait(int device, const char* slowFile, const char* file, int readMs, double seconds) {
+  gSlowFile = slowFile;
+  gSlowReadMs = static_cast<DWORD>(readMs);
+  gGuiThread = GetCurrentThreadId();
+  audio::win::SoundEngine().SetSourceOpener(OpenMaybeSlow);
+  if (!OpenDevice(device)) return 1;
+  double worst = 0;
+  const char* worstCall = "";
+  auto timed = [&](const char* name, auto call) {
+    const auto t = Clock::now();
+    call();
+    const double ms = MillisSince(t);
+    if (ms > worst) {
+      worst = ms;
+      worstCall = name;
+    }
+  };
+  std::uint32_t slow = 0;
+  timed("create (slow file)", [&] { slow = SoundStreamCreateFile(false, slowFile, 0, 0, 0); });
+  SoundChannelSetAttributes(slow, -1, 10, -1);
+  SoundChannelPlay(slow, true);
+  const double createSlow = worst;
+  worst = 0;
+  int rounds = 0;
+  const auto t0 = Clock::now();
+  while (MillisSince(t0) < seconds * 1000) {
+    std::uint32_t h = 0;
+    timed("SoundStreamCreateFile", [&] { h = SoundStreamCreateFile(false, file, 0, 0, 0); });
+    timed("SoundChannelSetAttributes", [&] { SoundChannelSetAttributes(h, -1, 10, -1); });
+    timed("SoundChannelPlay", [&] { SoundChannelPlay(h, true); });
+    PumpFor(20);
+    timed("SoundChannelPlay restart", [&] { SoundChannelPlay(h, true); });
+    timed("SoundChannelGetPosition", [&] { SoundChannelGetPosition(h); });
+    timed("SoundChannelGetLength", [&] { SoundChannelGetLength(slow); });
+    PumpFor(20);
+    timed("SoundStreamFree", [&] { SoundStreamFree(h); });
+    ++rounds;
+  }
+  std::printf("guiwait read_ms=%d rounds=%d max_ms=%.3f call=\"%s\" create_slow_ms=%.3f slow_position=%lld\n", readMs,
+              rounds, worst, worstCall, createSlow, static_cast<long long>(SoundChannelGetPosition(slow)));
+  return 0;
+}
+
 int Usage() {
   std::fprintf(stderr,
                "usage: soundcheck devices | play [--device N] [--timeout S] MS:play:FILE[:VOL] MS:volume:I:VOL MS:switch:N ...\n"
                "       | latency [--device N] FILE COUNT | cpu [--device N] SECONDS STREAMS FILE\n"
-               "       | decode FILE REPEAT [OUT] | memory [--device N] FILE SECONDS\n");
+               "       | decode FILE REPEAT [OUT] | memory [--device N] FILE SECONDS\n"
+               "       | guiwait [--device N] SLOWFILE FILE READ_MS SECONDS\n");
   return 2;
 }
 
@@ -293,6 +407,8 @@ int Run(int argc, char** argv) {
   for (int i = 2; i < argc; ++i) {
     if (std::strcmp(argv[i], "--device") == 0 && i + 1 < argc) {
       device = std::atoi(argv[++i]);
+    } else if (std::strcmp(argv[i], "--endpoint") == 0 && i + 1 < argc) {
+      gEndpoint = argv[++i];
     } else if (std::strcmp(argv[i], "--freq") == 0 && i + 1 < argc) {
       gFreq = static_cast<std::uint32_t>(std::atoi(argv[++i]));
     } else if (std::strcmp(argv[i], "--timeout") == 0 && i + 1 < argc) {
@@ -333,6 +449,9 @@ int Run(int argc, char** argv) {
     return Decode(rest[0].c_str(), std::atoi(rest[1].c_str()), rest.size() == 3 ? rest[2].c_str() : nullptr);
   }
   if (command == "memory" && rest.size() == 2) return Memory(device, rest[0].c_str(), std::atof(rest[1].c_str()));
+  if (command == "guiwait" && rest.size() == 4) {
+    return GuiWait(device, rest[0].c_str(), rest[1].c_str(), std::atoi(rest[2].c_str()), std::atof(rest[3].c_str()));
+  }
   return Usage();
 }
 

@@ -1,0 +1,46 @@
+#pragma once
+// A conversion stream of the Audio Compression Manager (the system's codecs:
+// MP3, ADPCM, G.711, GSM, ...) from a compressed format to 16-bit PCM, fed in
+// pieces of any size. Used by the decode side of one stream at a time.
+
+#include <windows.h>
+// Not in the lean Windows headers; the ACM declarations need it.
+#include <mmsystem.h>
+#include <mmreg.h>
+#include <msacm.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace audio::win {
+
+class AcmStream {
+ public:
+  AcmStream() = default;
+  ~AcmStream();
+  AcmStream(const AcmStream&) = delete;
+  AcmStream& operator=(const AcmStream&) = delete;
+
+  // Opens the conversion from `source` to `pcm`; `outputFrameBytes` is the
+  // most PCM one block of input may make besides what the ACM reckons (codecs
+  // hold a frame or two back). False when the system has no such codec.
+  bool Open(const WAVEFORMATEX* source, const WAVEFORMATEX& pcm, DWORD outputFrameBytes);
+  // Appends the samples that `bytes` more input yields; input short of a
+  // whole block waits for the next call.
+  bool Convert(const std::uint8_t* data, std::size_t bytes, std::vector<std::int16_t>& pcm);
+  // Appends what the codec still holds.
+  bool Finish(std::vector<std::int16_t>& pcm);
+
+ private:
+  bool Run(DWORD endFlag, std::vector<std::int16_t>& pcm);
+
+  HACMSTREAM stream_ = nullptr;
+  ACMSTREAMHEADER header_{};
+  bool prepared_ = false;
+  bool started_ = false;
+  std::vector<BYTE> in_;
+  std::vector<BYTE> out_;
+  std::size_t held_ = 0;
+};
+
+}  // namespace audio::win
