@@ -93,6 +93,10 @@ testenv_wine_desktop() {
   "$PARLANTA_WINE64" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1 </dev/null
   "$PARLANTA_WINE64" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f \
     >/dev/null 2>&1 </dev/null
+  # A program that crashes ends at once with its report on standard error,
+  # instead of waiting in a crash dialog until its test times out.
+  "$PARLANTA_WINE64" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
+    >/dev/null 2>&1 </dev/null
   # The title bar's button glyphs come from this font.
   cp /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
 }

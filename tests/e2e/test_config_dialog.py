@@ -25,6 +25,7 @@ LAYOUT = [
     ("Button", 16, 112, 137, 17, "Send Checklistname"),
     ("Button", 16, 136, 137, 17, "Show titles on screen"),
 ]
+CLIENT = [181, 191]
 SETTINGS = "[Settings]\nkey1=Shift+F9\nkey2=Shift+F10\nsend=1\ndevice=-1\nchecklist=0\n"
 
 
@@ -97,7 +98,7 @@ class ConfigDialog(harness.ParlantaTest):
 
         d = self.dialog(p)
         self.assertEqual(d["text"], "Config")
-        self.assertEqual(d["client"], [181, 191])
+        self.assertEqual(d["client"], CLIENT)
         self.assertFalse(d["style"] & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX))
         controls = d["children"]
         assert_layout(self, controls)
