@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -38,9 +39,12 @@ class EngineTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(engine.Init(std::make_unique<ManualOutput>(&mixer))); }
 
+  // A stream reads its caller's memory until it is freed, and a test may end
+  // with streams still open: the engine reads a copy that outlives it.
+  const std::uint8_t* Hold(const std::vector<std::uint8_t>& bytes) { return held_.emplace_back(bytes).data(); }
   std::uint32_t CreateFromMemory(const std::vector<std::uint8_t>& bytes) {
     audio::StreamOrigin origin;
-    origin.memory = bytes.data();
+    origin.memory = Hold(bytes);
     origin.length = bytes.size();
     return engine.CreateStream(origin);
   }
@@ -60,6 +64,7 @@ class EngineTest : public ::testing::Test {
     }
   }
 
+  std::deque<std::vector<std::uint8_t>> held_;  // before the engine: it goes after it
   audio::Mixer* mixer = nullptr;
   audio::Engine engine{nullptr};
 };
@@ -175,10 +180,11 @@ TEST_F(EngineTest, MoreStreamsSoundingThanEverBeforeAllPlayAndEnd) {
 }
 
 TEST(EngineVoices, AStreamBeyondTheLastVoiceEndsAtOnceAndTheOthersSound) {
+  // Before the engine, which reads it until it goes.
+  const auto wav = MakeWav(std::vector<double>(4800, 0.25), 16, 1, 48000);
   audio::Mixer* mixer = nullptr;
   audio::Engine engine(nullptr, 3);
   ASSERT_TRUE(engine.Init(std::make_unique<ManualOutput>(&mixer)));
-  const auto wav = MakeWav(std::vector<double>(4800, 0.25), 16, 1, 48000);
   audio::StreamOrigin origin{nullptr, wav.data(), 0, wav.size()};
   std::uint32_t h[4];
   for (std::uint32_t& handle : h) handle = engine.CreateStream(origin);
@@ -325,8 +331,9 @@ TEST_F(EngineTest, StreamCallsNeverWaitForAnotherStreamsReads) {
   engine.SetSourceOpener(OpenGated);
   const auto slowWav = MakeWav(Sine(440, 48000, 48000, 2), 16, 2, 48000);  // 1 s: read as it plays
   const auto wav = MakeWav(Sine(660, 48000, 4800, 1), 16, 1, 48000);
-  gGate.bytes = slowWav.data();
-  const std::uint32_t slow = CreateFromMemory(slowWav);
+  audio::StreamOrigin slowOrigin{nullptr, Hold(slowWav), 0, slowWav.size()};
+  gGate.bytes = slowOrigin.memory;
+  const std::uint32_t slow = engine.CreateStream(slowOrigin);
   ASSERT_TRUE(engine.Play(slow, true));
   {
     std::unique_lock<std::mutex> lock(gGate.mutex);
@@ -418,9 +425,9 @@ TEST(EngineThreads, GuiCallsRaceWithMixerAndDecoderWithoutHarm) {
 }
 
 TEST(EngineThreads, SilentDeviceTakesRealTimeToPlayAStream) {
+  const auto wav = MakeWav(Sine(440, 44100, 8820, 1), 16, 1, 44100);  // 200 ms; before the engine
   audio::Engine engine(nullptr);
   ASSERT_TRUE(engine.Init(std::make_unique<audio::NullOutput>(44100)));
-  const auto wav = MakeWav(Sine(440, 44100, 8820, 1), 16, 1, 44100);  // 200 ms
   audio::StreamOrigin origin{nullptr, wav.data(), 0, wav.size()};
   const std::uint32_t h = engine.CreateStream(origin);
   const auto start = std::chrono::steady_clock::now();
