@@ -82,8 +82,11 @@ void ChecklistRun::DropWaitingPresses() {
 // pass this press is handled in: its wait on the silenced item ends, and the
 // flag plays ItemNumber.
 void ChecklistRun::PreviousItemPress() {
+  // A checklist about to take the newest activation's place is to start with
+  // its first item: the press comes too soon to step back in it.
+  if (pendingStart_) return;
   DropWaitingPresses();
-  if (running_.empty() || pendingStart_ || state_.CurrentItemFile.empty()) return;
+  if (running_.empty() || state_.CurrentItemFile.empty()) return;
   const std::int32_t previous = PreviousItemNumber(*running_.back());
   SilenceItems();
   state_.ItemNumber = previous;
