@@ -12,7 +12,7 @@ import tempfile
 
 import harness
 from harness import find_child, wait_until
-from test_config_dialog import LAYOUT as CONFIG_LAYOUT
+from test_config_dialog import CLIENT as CONFIG_CLIENT, LAYOUT as CONFIG_LAYOUT
 from test_main_window import LAYOUT as MAIN_LAYOUT
 
 TVM_EXPAND, TVM_GETNEXTITEM, TVE_EXPAND = 0x1102, 0x110A, 2
@@ -104,7 +104,7 @@ class Dpi(harness.ParlantaTest):
         p.probe.click(find_child(d, text="Config")["hwnd"])
         wait_until(lambda: (p.probe.dump("TFShortcut") or {}).get("visible"), 10, 0.1, "the Config dialog")
         dialog = p.probe.dump("TFShortcut")
-        self.assertEqual(dialog["client"], [scaled(181, dpi), scaled(167, dpi)])
+        self.assertEqual(dialog["client"], [scaled(v, dpi) for v in CONFIG_CLIENT])
         for c, (cls, left, top, width, height, text) in zip(dialog["children"], CONFIG_LAYOUT):
             with self.subTest(window="Config", component=text or cls):
                 self.assertEqual((c["class"], c["text"]), (cls, text))
