@@ -133,6 +133,13 @@ TEST_F(RegistrationTest, OptionalKeysAreRegisteredAfterTheOthersUnderAtomsOfThei
   EXPECT_EQ(Press(VK_F11), static_cast<WPARAM>(ids.PreviousItemHotkeyId));
   EXPECT_EQ(Press(VK_F12), static_cast<WPARAM>(ids.StopHotkeyId));
 
+  // The Config dialog runs without them too, and gets them back after.
+  hotkeys.WithdrawHotkeys(window);
+  EXPECT_FALSE(Taken(kAllModifiers, VK_F11));
+  EXPECT_FALSE(Taken(kAllModifiers, VK_F12));
+  Register();
+  EXPECT_EQ(Press(VK_F12), static_cast<WPARAM>(ids.StopHotkeyId));
+
   hotkeys.ReleaseHotkeys(window);
   EXPECT_FALSE(Taken(kAllModifiers, VK_F11));
   EXPECT_FALSE(Taken(kAllModifiers, VK_F12));
