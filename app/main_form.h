@@ -68,7 +68,7 @@ class TFormMain : public forms::Form {
   // press, when start-up stopped early) has created it.
   std::unique_ptr<catalogue::TFChecklists> FChecklists;
 
-  // Registers both hotkeys from settings.ini as it is at this moment.
+  // Registers every hotkey from settings.ini as it is at this moment.
   hotkeys::RegistrationResult RegisterStoredHotkeys();
   void ReleaseHotkeys();
 
@@ -123,7 +123,7 @@ class TFormMain : public forms::Form {
   run::RunState state_;
   // The device box's list, the pilot's chosen device and what it shows.
   std::unique_ptr<DeviceBox> devices_;
-  // The ids NextItemHotkeyId and NextChecklistHotkeyId, with their atoms.
+  // The hotkey ids (next item, next checklist, previous item, stop), with their atoms.
   hotkeys::StoredHotkeys hotkeys_;
   hotkeys::PressGate presses_{hotkeys_};
   bool startUpFinished_ = false;

@@ -78,8 +78,11 @@ RegistrationResult StoredHotkeys::RegisterStoredHotkeys(HWND window, const Setti
   std::array<std::optional<HotKey>, kHotkeySlots.size()> wanted;
   for (std::size_t i = 0; i < kHotkeySlots.size(); ++i) {
     std::string text = read(kHotkeySlots[i].settingsKey);
-    if (text.empty()) {
-      // An empty key keeps the combination it had.
+    if (text.empty() && kHotkeySlots[i].optional) {
+      // Not set, or cleared in Config: the key has no combination.
+      slots_[i].text.clear();
+    } else if (text.empty()) {
+      // A key start-up asks for keeps the combination it had.
       wanted[i] = slots_[i].registered;
       result.slots[i].text = slots_[i].text;
     } else {
@@ -151,6 +154,8 @@ HotkeyIds StoredHotkeys::Ids() const {
   HotkeyIds ids;
   ids.NextItemHotkeyId = slots_[kNextItemSlot].atom.Value();
   ids.NextChecklistHotkeyId = slots_[kNextChecklistSlot].atom.Value();
+  ids.PreviousItemHotkeyId = slots_[kPreviousItemSlot].atom.Value();
+  ids.StopHotkeyId = slots_[kStopSlot].atom.Value();
   return ids;
 }
 

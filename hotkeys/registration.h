@@ -1,9 +1,10 @@
 #pragma once
 // Win32 only. The system-wide hotkeys of the main window, registered from the
 // shortcut texts of settings.ini: the next-item key (key2) under the id of the
-// global atom "Hotkey1", registered first, and the next-checklist key (key1)
-// under "Hotkey3". Their presses arrive as WM_HOTKEY at the window, WParam =
-// the id. GUI thread only (the thread that owns the window).
+// global atom "Hotkey1", registered first, the next-checklist key (key1) under
+// "Hotkey3", and the two optional keys, previous item (key3) under "Hotkey5"
+// and stop (key4) under "Hotkey7". Their presses arrive as WM_HOTKEY at the
+// window, WParam = the id. GUI thread only (the thread that owns the window).
 
 #include <windows.h>
 
@@ -45,21 +46,29 @@ using SettingsReader = std::function<std::string(const char* key)>;
 
 // One of the program's hotkeys: where settings.ini keeps its shortcut, the
 // global atom whose value is its id, and what it does, as a message names it.
+// An optional key with an empty text is not registered; a key that start-up
+// asks for keeps the combination it had (an empty text there means "not
+// changed").
 struct HotkeySlot {
   const char* settingsKey;
   const char* atomName;
   const char* action;
+  bool optional;
 };
 
 // Every hotkey, in the order of registration: when two ask for the same
 // combination, the earlier keeps it. A further hotkey is one more entry here
 // and one more field in HotkeyIds.
-inline constexpr std::array<HotkeySlot, 2> kHotkeySlots{{
-    {"key2", "Hotkey1", "the next checklist item"},
-    {"key1", "Hotkey3", "the next checklist"},
+inline constexpr std::array<HotkeySlot, 4> kHotkeySlots{{
+    {"key2", "Hotkey1", "the next checklist item", false},
+    {"key1", "Hotkey3", "the next checklist", false},
+    {"key3", "Hotkey5", "the previous item", true},
+    {"key4", "Hotkey7", "stop", true},
 }};
 inline constexpr std::size_t kNextItemSlot = 0;
 inline constexpr std::size_t kNextChecklistSlot = 1;
+inline constexpr std::size_t kPreviousItemSlot = 2;
+inline constexpr std::size_t kStopSlot = 3;
 
 // The system calls that registration makes; tests inject refusals.
 class HotkeyCalls {
@@ -104,7 +113,8 @@ class StoredHotkeys {
   // each one asked for, in slot order: so keys can be swapped or moved onto one
   // another's old combination. A key's combination is its parsed text (an
   // unreadable one gives shortcut 0, registered as it is); an empty text keeps
-  // the combination that key had. Each id is its atom's value, added once (the
+  // the combination that key had, except for an optional key, which then has
+  // none. Each id is its atom's value, added once (the
   // same name always gives the same value). Every registration asks the
   // system not to repeat the hotkey while its key is held (MOD_NOREPEAT,
   // Windows 7 and later; asked again without it where the system refuses the
@@ -121,8 +131,9 @@ class StoredHotkeys {
   void WithdrawHotkeys(HWND window);
 
   // Unregisters the next-item id and deletes its atom, then the same for the
-  // next-checklist id; every id is 0 afterwards, so a hotkey message still
-  // queued matches none. Safe to call when nothing was registered.
+  // next-checklist, previous-item and stop ids; every id is 0 afterwards, so a
+  // hotkey message still queued matches none. Safe to call when nothing was
+  // registered.
   void ReleaseHotkeys(HWND window);
 
   // The ids the sequencer compares WM_HOTKEY's WParam with.

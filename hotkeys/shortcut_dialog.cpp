@@ -1,6 +1,7 @@
 #include "hotkeys/shortcut_dialog.h"
 
 #include <exception>
+#include <utility>
 
 #include "forms/application.h"
 #include "hotkeys/keyboard_layout_win.h"
@@ -30,7 +31,7 @@ void TFShortcut::Build(HWND owner) {
   layout.className = "TFShortcut";
   layout.caption = kCaption;
   layout.clientWidth = 181;
-  layout.clientHeight = 191;
+  layout.clientHeight = 287;
   layout.style = WS_CAPTION | WS_SYSMENU;
   layout.backgroundColor = COLOR_BTNHIGHLIGHT;
   layout.fontFace = "Tahoma";
@@ -38,22 +39,30 @@ void TFShortcut::Build(HWND owner) {
   Create(layout, owner);
 
   // Creation order is the tab order: the button comes before the check box.
+  // The optional keys' rows repeat the step of the first two (48 pixels).
   Label1.Create(*this, *this, {14, 13, 144, 13}, "Set shortcut for next checklist");
   NextChecklist.Create(*this, *this, {14, 29, 139, 19});
   Label2.Create(*this, *this, {6, 61, 167, 13}, "Set shortcut for next checklist item");
   NextChecklistItem.Create(*this, *this, {14, 77, 139, 19});
-  BtOk.Create(*this, *this, {48, 160, 75, 25}, "Ok");
-  CBFSUIPC.Create(*this, *this, {16, 112, 137, 17}, "Send Checklistname");
-  CBBanner.Create(*this, *this, {16, 136, 137, 17}, "Show titles on screen");
+  Label3.Create(*this, *this, {14, 109, 142, 13}, "Set shortcut for previous item");
+  PreviousChecklistItem.Create(*this, *this, {14, 125, 139, 19});
+  Label4.Create(*this, *this, {14, 157, 98, 13}, "Set shortcut for stop");
+  StopChecklistItem.Create(*this, *this, {14, 173, 139, 19});
+  BtOk.Create(*this, *this, {48, 256, 75, 25}, "Ok");
+  CBFSUIPC.Create(*this, *this, {16, 208, 137, 17}, "Send Checklistname");
+  CBBanner.Create(*this, *this, {16, 232, 137, 17}, "Show titles on screen");
   // Labels stay on one line, cut at the edge rather than wrapping their last
   // word out of sight, unless their text needs more room than the dialog has.
-  for (forms::Label* label : {&Label1, &Label2}) {
+  const std::pair<forms::Label*, const forms::HotkeyEdit*> captions[] = {
+      {&Label1, &NextChecklist}, {&Label2, &NextChecklistItem},
+      {&Label3, &PreviousChecklistItem}, {&Label4, &StopChecklistItem}};
+  int bandTop = 0;  // below the control above the label
+  for (const auto& [label, edit] : captions) {
     const LONG_PTR style = GetWindowLongPtrA(label->Handle(), GWL_STYLE) & ~static_cast<LONG_PTR>(SS_TYPEMASK);
     SetWindowLongPtrA(label->Handle(), GWL_STYLE, style | SS_LEFTNOWORDWRAP);
+    label->ShowWholeText(CaptionRoom(*this, bandTop, *edit));
+    bandTop = edit->DesignPlace().top + edit->DesignPlace().height;
   }
-  Label1.ShowWholeText(CaptionRoom(*this, 0, NextChecklist));
-  const forms::Control::Place& above = NextChecklist.DesignPlace();
-  Label2.ShowWholeText(CaptionRoom(*this, above.top + above.height, NextChecklistItem));
   SetHint(CBFSUIPC, "Show each checklist's title inside the simulator");
   BtOk.OnClick = [this] { BtOkClick(); };
   FormCreate();
@@ -64,6 +73,10 @@ void TFShortcut::FormCreate() {
     NextChecklist.SetShortCut(TextToShortCut(key1, layout_));
   if (const std::string key2 = host_.ReadSetting("key2"); !key2.empty())
     NextChecklistItem.SetShortCut(TextToShortCut(key2, layout_));
+  if (const std::string key3 = host_.ReadSetting("key3"); !key3.empty())
+    PreviousChecklistItem.SetShortCut(TextToShortCut(key3, layout_));
+  if (const std::string key4 = host_.ReadSetting("key4"); !key4.empty())
+    StopChecklistItem.SetShortCut(TextToShortCut(key4, layout_));
   const std::string send = host_.ReadSetting("send");
   if (send == "1") CBFSUIPC.SetChecked(true);
   else if (send == "0") CBFSUIPC.SetChecked(false);
@@ -74,6 +87,9 @@ void TFShortcut::FormCreate() {
 void TFShortcut::BtOkClick() {
   host_.WriteSetting("key1", ShortCutToText(NextChecklist.ShortCut(), layout_));
   host_.WriteSetting("key2", ShortCutToText(NextChecklistItem.ShortCut(), layout_));
+  // An empty optional edit writes an empty value: that key is not registered.
+  host_.WriteSetting("key3", ShortCutToText(PreviousChecklistItem.ShortCut(), layout_));
+  host_.WriteSetting("key4", ShortCutToText(StopChecklistItem.ShortCut(), layout_));
   if (CBFSUIPC.Checked()) {
     host_.WriteSetting("send", "1");
     try {

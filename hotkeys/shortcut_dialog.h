@@ -1,7 +1,8 @@
 #pragma once
-// Win32 only. The "Config" dialog: the two hotkeys, the option that sends
-// each checklist's name to the simulator and the one that shows it on screen.
-// It shows what settings.ini holds, and its "Ok" writes key1, key2, send and
+// Win32 only. The "Config" dialog: the two hotkeys every run needs, the two
+// optional ones (previous item, stop), the option that sends each checklist's
+// name to the simulator and the one that shows it on screen. It shows what
+// settings.ini holds, and its "Ok" writes key1, key2, key3, key4, send and
 // banner, in this order, and switches the simulator link on or off at once.
 // Esc and the close box write nothing.
 // A new dialog is made for each showing. GUI thread only.
@@ -41,7 +42,7 @@ class TFShortcut : public forms::Form {
 
   // Creates the window and its controls hidden, then runs FormCreate.
   void Build(HWND owner);
-  // Fills the controls from key1, key2, send and banner.
+  // Fills the controls from key1 to key4, send and banner.
   void FormCreate();
   // Writes the settings, switches the link, closes the dialog. A failed write
   // ends it early with the standard error box, and the dialog stays open.
@@ -54,6 +55,10 @@ class TFShortcut : public forms::Form {
   forms::HotkeyEdit NextChecklist;
   forms::Label Label2;
   forms::HotkeyEdit NextChecklistItem;
+  forms::Label Label3;
+  forms::HotkeyEdit PreviousChecklistItem;
+  forms::Label Label4;
+  forms::HotkeyEdit StopChecklistItem;
   forms::Button BtOk;
   forms::CheckBox CBFSUIPC;
   forms::CheckBox CBBanner;

@@ -1,8 +1,8 @@
 #pragma once
 // The checklist run: the hotkey sequencer (sequencer.cpp) turns presses of the
-// two hotkeys into the next checklist and the next item; the player
-// (player.cpp) plays one checklist, item by item, pumping messages while it
-// waits. Portable: everything outside goes through RunHost.
+// hotkeys into the next checklist, the next item, the previous item and a
+// stop; the player (player.cpp) plays one checklist, item by item, pumping
+// messages while it waits. Portable: everything outside goes through RunHost.
 //
 // GUI thread only, and re-entrant by design: every wait pumps messages through
 // RunHost::ProcessMessages, so presses nest inside earlier presses and a
@@ -51,6 +51,13 @@ inline constexpr std::uint32_t kDoublePressMs = 300;
 inline constexpr int kHoldBackPassesConnected = 31;
 inline constexpr int kHoldBackPassesAlone = 151;
 
+// How many numbers below the item last played the previous-item key looks at
+// for the item before it: every missing number costs three looks at the disk
+// (about 40 us each under Wine), and the press must not hold the GUI thread
+// for more than about a millisecond. A checklist whose numbering has a wider
+// gap plays the item last played again there, as at its first item.
+inline constexpr int kPreviousItemReach = 8;
+
 class ChecklistRun {
  public:
   // Both must outlive the run; the run keeps no other state of the program.
@@ -59,10 +66,22 @@ class ChecklistRun {
   ChecklistRun& operator=(const ChecklistRun&) = delete;
 
   // Handler of WM_HOTKEY: hotkeyId is its WParam. Compares it first with
-  // ids.NextItemHotkeyId, then with ids.NextChecklistHotkeyId; an id matching
-  // neither does nothing. A next-checklist press that starts a checklist ends
-  // by raising SilentAbort once the player returns; one that would move
-  // RunPosition past 255 raises RangeCheckError.
+  // ids.NextItemHotkeyId, then with ids.NextChecklistHotkeyId, then with the
+  // previous-item and stop ids (an id 0 there, a key not set, matches
+  // nothing); an id matching none does nothing. A next-checklist press that
+  // starts a checklist ends by raising SilentAbort once the player returns;
+  // one that would move RunPosition past 255 raises RangeCheckError.
+  //
+  // Previous item: every item sounding is silenced, and the running checklist
+  // plays at once the item before the one last played (CurrentItemNumber;
+  // the nearest number below it that has a file, within kPreviousItemReach),
+  // or that item again at its first item; the next-item key goes on after
+  // the item it played. Stop: every item sounding is silenced, ItemNumber
+  // stays. Both drop a next-item press not yet acted on (held back, or
+  // waiting for the sounding item to end) and end a double press in the
+  // making: a next-item press right after them counts as a first press.
+  // Neither waits or pumps messages, and with no checklist running the
+  // previous-item key does nothing.
   void HotkeyMessage(std::uint32_t hotkeyId, hotkeys::HotkeyIds ids);
 
   // Plays the standard phase checklist in AppDir + "checklist\" + aircraft +
@@ -92,8 +111,14 @@ class ChecklistRun {
   // Sequencer.
   void NextItemPress();
   void NextChecklistPress();
-  // At least `passes` passes, and until kDoublePressMs since pressTick.
-  void HoldBack(int passes, std::uint32_t pressTick);
+  void PreviousItemPress();
+  void StopPress();
+  // At least `passes` passes, and until kDoublePressMs since pressTick; over
+  // at once when the presses of this generation are dropped.
+  void HoldBack(int passes, std::uint32_t pressTick, std::uint32_t generation);
+  // Every next-item press made so far acts no more, and the next one is a
+  // first press.
+  void DropWaitingPresses();
 
   // Player.
   void Play(Checklist checklist);
@@ -104,6 +129,12 @@ class ChecklistRun {
   void PlayCurrentItem();
   void PlayerPass();
   void FreeEndedOrphans();
+  // Frees the stream of the item last started if it sounds, and every older
+  // one still sounding.
+  void SilenceItems();
+  // The number of the item before the one last played in this checklist.
+  std::int32_t PreviousItemNumber(const Checklist& checklist);
+  bool ItemPresent(const Checklist& checklist, std::int32_t itemNumber);
 
   RunState& state_;
   RunHost& host_;
@@ -115,6 +146,11 @@ class ChecklistRun {
   // Streams that were replaced in ItemStream before anyone freed them: the
   // items of older activations still sounding. Each is freed once it has ended.
   std::vector<StreamHandle> orphans_;
+  // The checklist of each activation alive, the newest (the running one) last.
+  std::vector<const Checklist*> running_;
+  // Counts the drops of waiting next-item presses: a press whose generation
+  // has passed acts no more.
+  std::uint32_t pressGeneration_ = 0;
 };
 
 }  // namespace run

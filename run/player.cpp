@@ -38,6 +38,10 @@ void ChecklistRun::Play(Checklist checklist) {
   // The hold-backs beneath this activation are suspended until it has gone;
   // only those above it bound the nesting of quick presses.
   ScopedValue holdBacksAbove(holdBackDepth_, 0);
+  // The newest activation runs the checklist the previous-item key steps in.
+  // `checklist` stays this activation's own when a pending start replaces it.
+  running_.push_back(&checklist);
+  const internal::ScopeExit leaveRunning([this] { running_.pop_back(); });
 
   StartChecklist(checklist);
   // A look at the disk costs more than all the rest of a waiting pass (under
@@ -111,8 +115,30 @@ void ChecklistRun::LookUpItem(const Checklist& checklist, std::int32_t itemNumbe
   const std::string stem = ChecklistFolder(checklist) + "\\" + std::to_string(itemNumber);
   for (const char* extension : {".ogg", ".mp3", ".wav"}) {
     std::string path = stem + extension;
-    if (host_.FileExists(path)) state_.CurrentItemFile = std::move(path);
+    if (host_.FileExists(path)) {
+      state_.CurrentItemFile = std::move(path);
+      state_.CurrentItemNumber = itemNumber;
+    }
   }
+}
+
+bool ChecklistRun::ItemPresent(const Checklist& checklist, std::int32_t itemNumber) {
+  const std::string stem = ChecklistFolder(checklist) + "\\" + std::to_string(itemNumber);
+  for (const char* extension : {".ogg", ".mp3", ".wav"}) {
+    if (host_.FileExists(stem + extension)) return true;
+  }
+  return false;
+}
+
+std::int32_t ChecklistRun::PreviousItemNumber(const Checklist& checklist) {
+  // Numbers below 0 are no items: item 0 is the first.
+  const std::int32_t current = state_.CurrentItemNumber;
+  if (current <= 0) return current;
+  for (std::int32_t number = current - 1, looked = 0; number >= 0 && looked < kPreviousItemReach;
+       --number, ++looked) {
+    if (ItemPresent(checklist, number)) return number;
+  }
+  return current;
 }
 
 bool ChecklistRun::CurrentItemPresent() {
@@ -152,6 +178,22 @@ void ChecklistRun::PlayerPass() {
   host_.SleepOneMillisecond();
   host_.ProcessMessages();
   FreeEndedOrphans();
+}
+
+void ChecklistRun::SilenceItems() {
+  const StreamHandle current = state_.ItemStream;
+  if (current != 0 && !state_.ItemStreamFreed &&
+      host_.SoundChannelGetLength(current) > host_.SoundChannelGetPosition(current)) {
+    // The wait that follows this stream sees it end (an invalid handle's
+    // position and length are equal) and leaves the freeing done.
+    host_.SoundStreamFree(current);
+    state_.ItemStreamFreed = true;
+  }
+  // Older items go too, sounding or ended: each was waiting to be freed.
+  for (const StreamHandle orphan : orphans_) {
+    if (orphan != current) host_.SoundStreamFree(orphan);
+  }
+  orphans_.clear();
 }
 
 void ChecklistRun::FreeEndedOrphans() {

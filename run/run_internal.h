@@ -2,6 +2,7 @@
 // Small helpers shared by the sequencer and the player. Internal to the run.
 
 #include <cstdint>
+#include <utility>
 
 namespace run::internal {
 
@@ -30,6 +31,19 @@ class ScopedValue {
  private:
   int& variable_;
   int saved_;
+};
+
+// Runs a function when it goes, also while an exception unwinds it.
+template <typename Function>
+class ScopeExit {
+ public:
+  explicit ScopeExit(Function function) : function_(std::move(function)) {}
+  ~ScopeExit() { function_(); }
+  ScopeExit(const ScopeExit&) = delete;
+  ScopeExit& operator=(const ScopeExit&) = delete;
+
+ private:
+  Function function_;
 };
 
 // ItemNumber moves by one per item and per double press; it wraps like the

@@ -21,6 +21,9 @@ struct RunState {
   std::int32_t ItemNumber = 0;
   // Full path of the item file last found; empty = no current item.
   std::string CurrentItemFile;
+  // The number of that item: the item last played, which the previous-item
+  // key steps back from. A lookup that finds nothing changes neither.
+  std::int32_t CurrentItemNumber = 0;
   // Stream of the item last started (0 = none).
   std::uint32_t ItemStream = 0;
   // ItemStream has been handed to SoundStreamFree: an activation that resumes

@@ -1,7 +1,9 @@
 // The hotkey sequencer: the handler of WM_HOTKEY. A next-item press is held
 // back for a few passes so that a quick second press, handled nested inside
 // the hold-back, can move the item number back before the player sees the flag.
-// A next-checklist press picks the next checklist of the run and plays it.
+// A next-checklist press picks the next checklist of the run and plays it. The
+// previous-item and stop presses act at once: they silence what sounds, and
+// the previous-item press has the running checklist play the item before.
 
 #include "catalogue/fields.h"
 #include "catalogue/phases.h"
@@ -16,9 +18,13 @@ using internal::WrappingAdd;
 void ChecklistRun::HotkeyMessage(std::uint32_t hotkeyId, hotkeys::HotkeyIds ids) {
   if (hotkeyId == static_cast<std::uint32_t>(ids.NextItemHotkeyId)) NextItemPress();
   if (hotkeyId == static_cast<std::uint32_t>(ids.NextChecklistHotkeyId)) NextChecklistPress();
+  if (ids.PreviousItemHotkeyId != 0 && hotkeyId == static_cast<std::uint32_t>(ids.PreviousItemHotkeyId))
+    PreviousItemPress();
+  if (ids.StopHotkeyId != 0 && hotkeyId == static_cast<std::uint32_t>(ids.StopHotkeyId)) StopPress();
 }
 
 void ChecklistRun::NextItemPress() {
+  const std::uint32_t generation = pressGeneration_;
   if (state_.LastPressTick != 0 && state_.ThisPressTick == 0) {
     state_.ThisPressTick = host_.TickCount();
     // The difference is taken modulo 2^32, so a wrap of the tick count between
@@ -38,12 +44,14 @@ void ChecklistRun::NextItemPress() {
     // is stamped 1 instead: 1 ms off, and the next press still compares.
     const std::uint32_t now = host_.TickCount();
     state_.LastPressTick = now != 0 ? now : 1;
-    HoldBack(state_.SimConnected ? kHoldBackPassesConnected : kHoldBackPassesAlone, now);
+    HoldBack(state_.SimConnected ? kHoldBackPassesConnected : kHoldBackPassesAlone, now, generation);
   }
+  // A previous-item or stop press inside the hold-back came later and wins.
+  if (pressGeneration_ != generation) return;
   state_.NextItemFlag = 1;
 }
 
-void ChecklistRun::HoldBack(int passes, std::uint32_t pressTick) {
+void ChecklistRun::HoldBack(int passes, std::uint32_t pressTick, std::uint32_t generation) {
   if (holdBackDepth_ >= kMaxNestedHoldBacks) return;
   DepthGuard depth(holdBackDepth_);
   // The pass counts were made for the system's 15.6 ms timer, where both
@@ -52,10 +60,45 @@ void ChecklistRun::HoldBack(int passes, std::uint32_t pressTick) {
   // back: so the press is also held until the window since its start is over.
   // The window is measured from this press's own tick; LastPressTick belongs to
   // whichever press came last.
-  for (int pass = 0; pass < passes || host_.TickCount() - pressTick < kDoublePressMs; ++pass) {
+  for (int pass = 0; (pass < passes || host_.TickCount() - pressTick < kDoublePressMs) &&
+                    pressGeneration_ == generation;
+       ++pass) {
     host_.SleepOneMillisecond();
     host_.ProcessMessages();
   }
+}
+
+void ChecklistRun::DropWaitingPresses() {
+  // Held-back presses end their hold-back at their next pass and set nothing;
+  // a request already set waits no more for the sounding item.
+  ++pressGeneration_;
+  state_.NextItemFlag = 0;
+  state_.LastPressTick = 0;
+  state_.ThisPressTick = 0;
+}
+
+// Stepping back is "now": a pilot who asks for the item before wants to hear
+// it, not the end of the one sounding. The player acts on the request in the
+// pass this press is handled in: its wait on the silenced item ends, and the
+// flag plays ItemNumber.
+void ChecklistRun::PreviousItemPress() {
+  // A checklist about to take the newest activation's place is to start with
+  // its first item: the press comes too soon to step back in it.
+  if (pendingStart_) return;
+  DropWaitingPresses();
+  if (running_.empty() || state_.CurrentItemFile.empty()) return;
+  const std::int32_t previous = PreviousItemNumber(*running_.back());
+  SilenceItems();
+  state_.ItemNumber = previous;
+  state_.NextItemFlag = 1;
+}
+
+// The run keeps its place: ItemNumber is left as it is, so the next-item key
+// plays the item after the one silenced (or, after a double press that had not
+// yet replayed its item, that item).
+void ChecklistRun::StopPress() {
+  DropWaitingPresses();
+  SilenceItems();
 }
 
 void ChecklistRun::NextChecklistPress() {

@@ -1,8 +1,10 @@
 """Press-to-sound: the time from a real key press (xdotool) to the first sound of
 the item it asks for, in the recording of the test desktop's sink. Single
-next-item presses (held back for the double-press window before they act) and,
-as the reference of the whole chain (X, Wine, the sound library, PulseAudio,
-the recording), next-checklist presses, whose first item starts at once.
+next-item presses (held back for the double-press window before they act),
+previous-item presses (never held back) and, as the reference of the whole
+chain (X, Wine, the sound library, PulseAudio, the recording), next-checklist
+presses, whose first item starts at once; last, the time from a stop press to
+the silence of the long item it cuts.
 Before them, the CPU of the idle program (no checklist), once just after
 start-up and once after a next-item press with no checklist running (the key
 watch and its timer must have stopped again).
@@ -69,8 +71,10 @@ def main():
         for item in range(presses + 1):
             sound.make_tone(p.path("checklist", "A", "before start", "%d.wav" % item), 300 + 100 * item, 0.2)
         for phase, folder in enumerate(["after start", "taxi", "before takeoff"]):
-            sound.make_tone(p.path("checklist", "A", folder, "0.wav"), 3000 + 200 * phase, 0.2)
-        p.write_settings("[Settings]\r\nkey1=Shift+F9\r\nkey2=Shift+F10\r\nsend=0\r\nchecklist=0\r\ndevice=-1\r\n")
+            # The last one long, for the stop press to cut.
+            sound.make_tone(p.path("checklist", "A", folder, "0.wav"), 3000 + 200 * phase, 3.0 if phase == 2 else 0.2)
+        p.write_settings("[Settings]\r\nkey1=Shift+F9\r\nkey2=Shift+F10\r\nkey3=Shift+F11\r\nkey4=Shift+F12\r\n"
+                         "send=0\r\nchecklist=0\r\ndevice=-1\r\n")
         p.start()
         subprocess.run(["xdotool", "mousemove", "150", "20", "click", "1"], check=True)
         time.sleep(1.0)
@@ -92,7 +96,10 @@ def main():
             for _ in range(presses):
                 press("next item", "shift+F10")
             for _ in range(3):
+                press("previous item", "shift+F11")
+            for _ in range(3):
                 press("next checklist", "shift+F9")
+            press("stop", "shift+F12")
         p.close()
     finally:
         p.cleanup()
@@ -100,13 +107,18 @@ def main():
     if idle:
         print("%s build, idle program (no checklist): %s of a core over %d s" %
               (arch, " and ".join("%.2f%%" % value for value in idle), IDLE_SECONDS))
-    onsets = [start for start, _, _, _ in sound.segments(path)]
-    if len(onsets) != len(marks):
-        print("heard %d tones for %d presses: no figures" % (len(onsets), len(marks)))
+    tones = sound.segments(path)
+    onsets = [start for start, _, _, _ in tones]
+    sounding = [mark for mark in marks if mark[0] != "stop"]
+    if len(onsets) != len(sounding):
+        print("heard %d tones for %d presses that sound: no figures" % (len(onsets), len(sounding)))
         return 1
     delays = {}
-    for (what, pressed), onset in zip(marks, onsets):
+    for (what, pressed), onset in zip(sounding, onsets):
         delays.setdefault(what, []).append(1000.0 * (onset - pressed))
+    last_start, last_length, _, _ = tones[-1]
+    print("%s build, stop press to silence: %.0f ms (the 3 s item heard for %.0f ms)" %
+          (arch, 1000.0 * (last_start + last_length - marks[-1][1]), 1000.0 * last_length))
     for what, ms in delays.items():
         print("%s build, %-15s press to sound: median %5.0f ms, min %5.0f, max %5.0f (n=%d)" %
               (arch, what, statistics.median(ms), min(ms), max(ms), len(ms)))

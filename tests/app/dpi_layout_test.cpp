@@ -126,7 +126,7 @@ class DpiLayoutTest : public ::testing::Test {
     const auto aircraft = browser_.TreeView1.Add(nullptr, "Light Single");
     browser_.TreeView1.Add(aircraft, "before takeoff");
     forms_ = {{"main window", &main_, {331, 160}, false, -11},
-              {"Config", &dialog_, {181, 167}, false, -11},
+              {"Config", &dialog_, {181, 287}, false, -11},
               {"Checklists", &browser_, {201, 214}, true, -11}};
   }
   void TearDown() override { forms::Application::OnMinimize = nullptr; }
@@ -179,8 +179,9 @@ TEST_F(DpiLayoutTest, EveryWindowScalesWithItsMonitorsDpiAndComesBackToTheDesign
           // The system sets a closed combo box's height from its font.
           EXPECT_EQ((forms::DesignRect{place.left, place.top, place.width, 0}),
                     (forms::DesignRect{want.left, want.top, want.width, 0}));
-        } else if (ClassOf(hwnd) == "Static") {
-          // A label may grow to show its whole text: it then covers its place.
+        } else if (dynamic_cast<forms::Label*>(control)) {
+          // A label may grow to show its whole text (the Config dialog's do
+          // where the font draws wider than the design's); it then covers its place.
           EXPECT_TRUE(place.left <= want.left && place.top <= want.top &&
                       place.left + place.width >= want.left + want.width &&
                       place.top + place.height >= want.top + want.height)

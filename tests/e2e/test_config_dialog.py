@@ -1,6 +1,7 @@
 """The Config dialog as the user meets it: asked for on a first start, shortcuts
 typed into its hotkey edits with real key presses, the box ticked and "Ok"
-clicked with the mouse, and what lands in settings.ini; Esc and the close box
+clicked with the mouse, and what lands in settings.ini (the two optional keys
+set and stored, the previous-item and stop keys then working); Esc and the close box
 leaving the file as it was; the send option switching the simulator link; its
 labels readable whole in a wider font, and the send option's tooltip."""
 
@@ -21,11 +22,15 @@ LAYOUT = [
     ("msctls_hotkey32", 14, 29, 139, 19, ""),
     ("Static", 6, 61, 167, 13, "Set shortcut for next checklist item"),
     ("msctls_hotkey32", 14, 77, 139, 19, ""),
-    ("Button", 48, 160, 75, 25, "Ok"),
-    ("Button", 16, 112, 137, 17, "Send Checklistname"),
-    ("Button", 16, 136, 137, 17, "Show titles on screen"),
+    ("Static", 14, 109, 142, 13, "Set shortcut for previous item"),
+    ("msctls_hotkey32", 14, 125, 139, 19, ""),
+    ("Static", 14, 157, 98, 13, "Set shortcut for stop"),
+    ("msctls_hotkey32", 14, 173, 139, 19, ""),
+    ("Button", 48, 256, 75, 25, "Ok"),
+    ("Button", 16, 208, 137, 17, "Send Checklistname"),
+    ("Button", 16, 232, 137, 17, "Show titles on screen"),
 ]
-CLIENT = [181, 191]
+CLIENT = [181, 287]
 SETTINGS = "[Settings]\nkey1=Shift+F9\nkey2=Shift+F10\nsend=1\ndevice=-1\nchecklist=0\n"
 
 
@@ -104,8 +109,8 @@ class ConfigDialog(harness.ParlantaTest):
         assert_layout(self, controls)
         names = {c["hwnd"]: c["text"] or "edit%d" % i for i, c in enumerate(controls)}
         self.assertEqual([names[h] for h in d["tab"]],
-                         ["edit1", "edit3", "Ok", "Send Checklistname", "Show titles on screen"])
-        first, second, ok, send, banner = controls[1], controls[3], controls[4], controls[5], controls[6]
+                         ["edit1", "edit3", "edit5", "edit7", "Ok", "Send Checklistname", "Show titles on screen"])
+        first, second, ok, send, banner = controls[1], controls[3], controls[8], controls[9], controls[10]
         self.assertEqual((first["hotkey"], second["hotkey"], send["checked"], banner["checked"]), (0, 0, 0, 0))
         p.screenshot("config-empty")
 
@@ -117,14 +122,15 @@ class ConfigDialog(harness.ParlantaTest):
         d = p.probe.dump("TFShortcut")
         self.assertEqual(d["children"][1]["hotkey"], hotkey_value(ord("N"), HOTKEYF_SHIFT | HOTKEYF_CONTROL))
         self.assertEqual(d["children"][3]["hotkey"], hotkey_value(ord("X"), HOTKEYF_CONTROL | HOTKEYF_ALT))
-        self.assertEqual(d["children"][5]["checked"], 1)
+        self.assertEqual(d["children"][9]["checked"], 1)
         p.screenshot("config-typed")
         self.assertIsNone(p.settings(), "nothing is written before Ok")
 
         click_control(d, ok)
         self.dialog_gone(p)
         p.wait_main()
-        self.assertEqual(p.settings_text(), "[Settings]\nkey1=Shift+Ctrl+N\nkey2=Ctrl+Alt+X\nsend=1\nbanner=0\n")
+        self.assertEqual(p.settings_text(),
+                         "[Settings]\nkey1=Shift+Ctrl+N\nkey2=Ctrl+Alt+X\nkey3=\nkey4=\nsend=1\nbanner=0\n")
         time.sleep(0.5)
         self.assertEqual(p.message_boxes(), [], "asked once, and no simulator is no error")
         self.assertEqual(self.caption(p), "Parlanta 1.2")
@@ -151,7 +157,8 @@ class ConfigDialog(harness.ParlantaTest):
         assert_layout(self, d["children"])
         labels = [c for c in d["children"] if c["class"] == "Static"]
         self.assertEqual([l["text"] for l in labels],
-                         ["Set shortcut for next checklist", "Set shortcut for next checklist item"])
+                         ["Set shortcut for next checklist", "Set shortcut for next checklist item",
+                          "Set shortcut for previous item", "Set shortcut for stop"])
         others = [c for c in d["children"] if c["class"] != "Static"]
         for label in labels:
             with self.subTest(label=label["text"]):
@@ -159,7 +166,8 @@ class ConfigDialog(harness.ParlantaTest):
                 # The dialog's font (another program's font cannot be read back).
                 code, out = p.probe.run("measure", "Tahoma", -11, 400, w, label["text"])
                 line_width, line_height, _, wrapped_height = map(int, out.split())
-                self.assertGreater(line_width, LAYOUT[0][3], "the font is wider than the design's")
+                design_width = next(l[3] for l in LAYOUT if l[5] == label["text"])
+                self.assertGreater(line_width, design_width, "the font is wider than the design's")
                 self.assertTrue(line_width <= w or wrapped_height <= h, (label["rect"], out))
                 self.assertTrue(0 <= x and x + w <= d["client"][0] and y >= 0)
                 for o in others:
@@ -189,7 +197,7 @@ class ConfigDialog(harness.ParlantaTest):
         p.dismiss(box)
         d = self.dialog(p)
         self.assertEqual(d["children"][1]["hotkey"], hotkey_value(0x70, HOTKEYF_CONTROL | HOTKEYF_ALT))
-        self.assertEqual((d["children"][3]["hotkey"], d["children"][5]["checked"]), (0, 0))
+        self.assertEqual((d["children"][3]["hotkey"], d["children"][9]["checked"]), (0, 0))
         before = p.settings_text()
         p.probe.post(d["hwnd"], harness.WM_CLOSE)
         self.dialog_gone(p)
@@ -210,7 +218,7 @@ class ConfigDialog(harness.ParlantaTest):
                 d = self.open_from_main(p)
                 edits = [c for c in d["children"] if c["class"] == "msctls_hotkey32"]
                 self.assertEqual([e["hotkey"] for e in edits],
-                                 [hotkey_value(0x78, HOTKEYF_SHIFT), hotkey_value(0x79, HOTKEYF_SHIFT)])
+                                 [hotkey_value(0x78, HOTKEYF_SHIFT), hotkey_value(0x79, HOTKEYF_SHIFT), 0, 0])
                 self.assertEqual(find_child(d, text="Send Checklistname")["checked"], 1)
                 click_control(d, edits[0])
                 keys("ctrl+shift+q")

@@ -3,7 +3,9 @@ while a menu is open or the window is being moved waits until that is over;
 the Config dialog runs without hotkeys (its edits take the current keys, two
 keys can be swapped, a key another program holds is named after Ok); presses
 during start-up do nothing; a held key counts once; a double press replays the
-item last heard, 150 ms and 250 ms apart, with and without the simulator."""
+item last heard, 150 ms and 250 ms apart, with and without the simulator; the
+optional previous-item and stop keys, set in Config on a file without them,
+step back and silence at once."""
 
 import os
 import subprocess
@@ -15,9 +17,11 @@ from harness import find_child, wait_until
 
 NEXT_CHECKLIST = "shift+F9"
 NEXT_ITEM = "shift+F10"
+PREVIOUS_ITEM = "shift+F11"
+STOP = "shift+F12"
 KEYS = "[Settings]\nkey1=Shift+F9\nkey2=Shift+F10\n"
 GAP = 0.75  # seconds after each action: every tone (0.3 s) and hold-back (0.3 s) is over
-VK_F9, VK_F10, VK_F11 = 0x78, 0x79, 0x7A
+VK_F9, VK_F10, VK_F11, VK_F12 = 0x78, 0x79, 0x7A, 0x7B
 MOD_SHIFT = 4
 HOTKEYF_SHIFT = 1
 
@@ -133,40 +137,41 @@ class RunKeys(harness.ParlantaTest):
         self.assertEqual(p.dump_main()["rect"][:2], [x + 60, y + 60], "the window moved")
         p.close()
 
+    def config(self, p):
+        p.probe.click(find_child(p.dump_main(), text="Config")["hwnd"])
+        wait_until(lambda: self.visible(p, "TFShortcut"), 10, 0.1, "the Config dialog")
+        return p.probe.dump("TFShortcut")
+
+    def type_into(self, dialog, edit, keys):
+        mouse("mousemove", *point_in(dialog, edit), "click", 1)
+        time.sleep(0.3)
+        press(keys)
+        time.sleep(0.3)
+
+    def ok(self, p, dialog):
+        mouse("mousemove", *point_in(dialog, find_child(dialog, text="Ok")), "click", 1)
+        wait_until(lambda: not self.visible(p, "TFShortcut"), 10, 0.1, "the dialog to close")
+
     def test_config_runs_without_hotkeys_and_names_a_key_another_program_holds(self):
         p = self.program()
         self.tones(p, ("Std/before start/0.wav", 500), ("Std/taxi/0.wav", 600))
         p.write_settings(KEYS + "send=0\nchecklist=0\ndevice=-1\n")
         p.start()
 
-        def config():
-            p.probe.click(find_child(p.dump_main(), text="Config")["hwnd"])
-            wait_until(lambda: self.visible(p, "TFShortcut"), 10, 0.1, "the Config dialog")
-            return p.probe.dump("TFShortcut")
-
-        def type_into(dialog, edit, keys):
-            mouse("mousemove", *point_in(dialog, edit), "click", 1)
-            time.sleep(0.3)
-            press(keys)
-            time.sleep(0.3)
-
-        def ok(dialog):
-            mouse("mousemove", *point_in(dialog, find_child(dialog, text="Ok")), "click", 1)
-            wait_until(lambda: not self.visible(p, "TFShortcut"), 10, 0.1, "the dialog to close")
-
         # The current keys, swapped: each edit takes a key that is registered
         # while the dialog is not open.
-        d = config()
+        d = self.config(p)
         edits = [c for c in d["children"] if c["class"] == "msctls_hotkey32"]
-        type_into(d, edits[0], NEXT_ITEM)
-        type_into(d, edits[1], NEXT_CHECKLIST)
+        self.type_into(d, edits[0], NEXT_ITEM)
+        self.type_into(d, edits[1], NEXT_CHECKLIST)
         d = p.probe.dump("TFShortcut")
         typed = [c["hotkey"] for c in d["children"] if c["class"] == "msctls_hotkey32"]
         title = self.title(p)
         p.screenshot("config-swapped")
-        ok(d)
+        self.ok(p, d)
         wait_until(lambda: p.dump_main()["enabled"], 10, 0.1, "the main window to be enabled")
-        self.assertEqual(typed, [VK_F10 | HOTKEYF_SHIFT << 8, VK_F9 | HOTKEYF_SHIFT << 8], "the edits took the keys")
+        self.assertEqual(typed, [VK_F10 | HOTKEYF_SHIFT << 8, VK_F9 | HOTKEYF_SHIFT << 8, 0, 0],
+                         "the edits took the keys")
         self.assertEqual(title, "", "no press acted inside the dialog")
         self.assertEqual(p.message_boxes(), [])
         s = p.settings()
@@ -180,10 +185,10 @@ class RunKeys(harness.ParlantaTest):
         self.probe_holding(p, "hotkey", MOD_SHIFT, VK_F11, 60000)
         with open(p.path("settings.ini"), encoding="latin-1") as f:
             p.write_settings(f.read().replace("\r\n", "\n").replace("key1=Shift+F10", "key1=Shift+F11"))
-        d = config()
+        d = self.config(p)
         self.assertEqual([c for c in d["children"] if c["class"] == "msctls_hotkey32"][0]["hotkey"],
                          VK_F11 | HOTKEYF_SHIFT << 8)
-        ok(d)
+        self.ok(p, d)
         box, caption, text = p.wait_message_box()
         self.assertEqual(caption, "Parlanta")
         self.assertEqual(text, "\"Shift+F11\" cannot be the shortcut for the next checklist: another program "
@@ -192,6 +197,62 @@ class RunKeys(harness.ParlantaTest):
         p.dismiss(box)
         wait_until(lambda: p.dump_main()["enabled"], 10, 0.1, "the main window to be enabled")
         self.assertEqual(p.settings()["key1"], "Shift+F11")
+        p.close()
+
+    def test_previous_item_and_stop_keys_set_in_config_step_back_and_silence_at_once(self):
+        p = self.program()
+        self.tones(p, ("Std/before start/0.wav", 500), ("Std/before start/1.wav", 600),
+                   ("Std/before start/3.wav", 800))
+        # Long enough to be sounding whenever the key that cuts it comes.
+        sound.make_tone(p.path("checklist", "Std", "before start", "2.wav"), 700, seconds=3.0)
+        # A file from before the two optional keys: it starts as it always did.
+        p.write_settings(KEYS + "send=0\nchecklist=0\ndevice=-1\n")
+        p.start()
+        time.sleep(0.5)
+        self.assertEqual(p.message_boxes(), [])
+        self.assertFalse(p.probe.hotkey_taken(MOD_SHIFT, VK_F11) or p.probe.hotkey_taken(MOD_SHIFT, VK_F12))
+
+        d = self.config(p)
+        edits = [c for c in d["children"] if c["class"] == "msctls_hotkey32"]
+        self.assertEqual([e["hotkey"] for e in edits][2:], [0, 0])
+        self.type_into(d, edits[2], PREVIOUS_ITEM)
+        self.type_into(d, edits[3], STOP)
+        typed = [c["hotkey"] for c in p.probe.dump("TFShortcut")["children"] if c["class"] == "msctls_hotkey32"]
+        p.screenshot("config-previous-and-stop")
+        self.ok(p, d)
+        self.assertEqual(typed[2:], [VK_F11 | HOTKEYF_SHIFT << 8, VK_F12 | HOTKEYF_SHIFT << 8])
+        s = p.settings()
+        self.assertEqual([s.get(k) for k in ("key1", "key2", "key3", "key4")],
+                         ["Shift+F9", "Shift+F10", "Shift+F11", "Shift+F12"])
+        wait_until(lambda: p.dump_main()["enabled"], 10, 0.1, "the main window to be enabled")
+        self.assertEqual(p.message_boxes(), [])
+
+        self.focus()
+        path = os.path.join(harness.OPTIONS.artefacts, "%s-previous-and-stop.wav" % harness.OPTIONS.arch)
+        with sound.Recorder(path):
+            for keys in (NEXT_CHECKLIST,  # item 0
+                         NEXT_ITEM,       # item 1
+                         NEXT_ITEM,       # item 2, long
+                         PREVIOUS_ITEM,   # item 2 cut, item 1 at once
+                         PREVIOUS_ITEM,   # item 0
+                         PREVIOUS_ITEM,   # at the first item: item 0 again
+                         NEXT_ITEM,       # item 1
+                         NEXT_ITEM,       # item 2, long
+                         STOP,            # silence
+                         STOP,            # nothing sounds: nothing
+                         NEXT_ITEM):      # item 3: the run kept its place
+                press(keys)
+                time.sleep(GAP)
+        tones = sound.segments(path)
+        heard = [int(round(f / 100.0)) * 100 for _, _, f, _ in tones]
+        self.assertEqual(heard, [500, 600, 700, 600, 500, 500, 600, 700, 800], tones)
+        first_cut, stepped_back, second_cut = tones[2], tones[3], tones[7]
+        self.assertLess(first_cut[1], 1.5, "the previous-item key cut the long item")
+        self.assertLess(second_cut[1], 1.5, "the stop key cut the long item")
+        # The item before starts where the cut one ends: no hold-back (a
+        # next-item press would wait 0.3 s).
+        self.assertLess(stepped_back[0] - (first_cut[0] + first_cut[1]), 0.15, tones)
+        self.assertEqual(self.title(p), "Before Engine start")
         p.close()
 
     def test_presses_while_start_up_shows_its_boxes_do_nothing(self):

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,10 @@ class RegistrationTest : public ::testing::Test {
     probe = MessageWindow();
     ASSERT_NE(window, nullptr);
     ASSERT_NE(probe, nullptr);
-    atomsHeldElsewhere = ::GlobalFindAtomA("Hotkey1") != 0 || ::GlobalFindAtomA("Hotkey3") != 0;
+    atomsHeldElsewhere = false;
+    for (const char* name : {"Hotkey1", "Hotkey3", "Hotkey5", "Hotkey7"}) {
+      atomsHeldElsewhere = atomsHeldElsewhere || ::GlobalFindAtomA(name) != 0;
+    }
   }
   void TearDown() override {
     hotkeys.ReleaseHotkeys(window);
@@ -94,7 +98,7 @@ TEST_F(RegistrationTest, NextItemKeyIsRegisteredFirstUnderHotkey1AndNextChecklis
 
   const hotkeys::RegistrationResult result = Register();
 
-  EXPECT_EQ(asked, (std::vector<std::string>{"key2", "key1"}));
+  EXPECT_EQ(asked, (std::vector<std::string>{"key2", "key1", "key3", "key4"}));
   EXPECT_TRUE(result.nextItem().registered) << result.nextItem().error;
   EXPECT_TRUE(result.nextChecklist().registered) << result.nextChecklist().error;
   const hotkeys::HotkeyIds ids = hotkeys.Ids();
@@ -105,6 +109,44 @@ TEST_F(RegistrationTest, NextItemKeyIsRegisteredFirstUnderHotkey1AndNextChecklis
   EXPECT_TRUE(Taken(kAllModifiers, VK_F10));
   EXPECT_EQ(Press(VK_F9), static_cast<WPARAM>(ids.NextItemHotkeyId));
   EXPECT_EQ(Press(VK_F10), static_cast<WPARAM>(ids.NextChecklistHotkeyId));
+}
+
+// The two optional keys come after the two that are always asked for, each
+// under an atom of its own.
+TEST_F(RegistrationTest, OptionalKeysAreRegisteredAfterTheOthersUnderAtomsOfTheirOwn) {
+  settings = {{"key1", "Shift+Ctrl+Alt+F10"}, {"key2", "Shift+Ctrl+Alt+F9"}, {"key3", "Shift+Ctrl+Alt+F11"},
+              {"key4", "Shift+Ctrl+Alt+F12"}};
+
+  const hotkeys::RegistrationResult result = Register();
+
+  EXPECT_EQ(asked, (std::vector<std::string>{"key2", "key1", "key3", "key4"}));
+  EXPECT_TRUE(result.Refused().empty());
+  const hotkeys::HotkeyIds ids = hotkeys.Ids();
+  EXPECT_EQ(ids.PreviousItemHotkeyId, ::GlobalFindAtomA("Hotkey5"));
+  EXPECT_EQ(ids.StopHotkeyId, ::GlobalFindAtomA("Hotkey7"));
+  const std::set<std::int32_t> distinct{ids.NextItemHotkeyId, ids.NextChecklistHotkeyId, ids.PreviousItemHotkeyId,
+                                        ids.StopHotkeyId};
+  EXPECT_EQ(distinct.size(), 4u);
+  EXPECT_EQ(distinct.count(0), 0u);
+  EXPECT_EQ(Press(VK_F9), static_cast<WPARAM>(ids.NextItemHotkeyId));
+  EXPECT_EQ(Press(VK_F10), static_cast<WPARAM>(ids.NextChecklistHotkeyId));
+  EXPECT_EQ(Press(VK_F11), static_cast<WPARAM>(ids.PreviousItemHotkeyId));
+  EXPECT_EQ(Press(VK_F12), static_cast<WPARAM>(ids.StopHotkeyId));
+
+  // The Config dialog runs without them too, and gets them back after.
+  hotkeys.WithdrawHotkeys(window);
+  EXPECT_FALSE(Taken(kAllModifiers, VK_F11));
+  EXPECT_FALSE(Taken(kAllModifiers, VK_F12));
+  Register();
+  EXPECT_EQ(Press(VK_F12), static_cast<WPARAM>(ids.StopHotkeyId));
+
+  hotkeys.ReleaseHotkeys(window);
+  EXPECT_FALSE(Taken(kAllModifiers, VK_F11));
+  EXPECT_FALSE(Taken(kAllModifiers, VK_F12));
+  if (!atomsHeldElsewhere) {
+    EXPECT_EQ(::GlobalFindAtomA("Hotkey5"), 0);
+    EXPECT_EQ(::GlobalFindAtomA("Hotkey7"), 0);
+  }
 }
 
 TEST_F(RegistrationTest, EmptyKeyIsSkippedAndItsIdStaysZero) {
@@ -285,7 +327,8 @@ TEST(InjectedRegistrationTest, EachRefusalIsNamedAndTheNoRepeatFlagIsAskedForFir
     const std::map<std::string, std::string> settings{{"key1", "Shift+F10"}, {"key2", "Shift+F9"}};
 
     const hotkeys::RegistrationResult result = stored.RegisterStoredHotkeys(
-        reinterpret_cast<HWND>(1), [&](const char* key) { return settings.at(key); }, layout);
+        reinterpret_cast<HWND>(1), [&](const char* key) { return settings.count(key) ? settings.at(key) : ""; },
+        layout);
 
     std::vector<std::string> registered;
     for (const auto& call : calls.calls) {
@@ -329,6 +372,70 @@ TEST(InjectedRegistrationTest, WithdrawnKeysComeBackAndEveryWithdrawalComesFirst
   EXPECT_EQ(stored.VirtualKeyOf(ids.NextItemHotkeyId), std::optional<std::uint16_t>(VK_F11));
   EXPECT_EQ(stored.VirtualKeyOf(ids.NextChecklistHotkeyId), std::optional<std::uint16_t>(VK_F10));
   stored.ReleaseHotkeys(nullptr);
+}
+
+// The optional keys: a file without them registers exactly the two keys as
+// ever; an empty one is not registered (and one cleared in Config lets go of
+// its combination, where an empty next-item or next-checklist key keeps its
+// own); a refused one is named like the others.
+TEST(InjectedRegistrationTest, OptionalKeysEmptyOrAbsentAreNotRegisteredAndRefusalsNameThem) {
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> before;  // registered first, when not empty
+    std::map<std::string, std::string> settings;
+    std::map<std::pair<UINT, bool>, DWORD> answers;
+    std::vector<std::string> expectedCalls;  // register calls of the last registration, "key"
+    bool previousHasId, stopHasId;
+    const char* message;
+  };
+  const std::map<std::string, std::string> two{{"key1", "Shift+F10"}, {"key2", "Shift+F9"}};
+  const DWORD kTaken = ERROR_HOTKEY_ALREADY_REGISTERED;
+  const Case cases[] = {
+      {"absent", {}, two, {}, {"120", "121"}, false, false, ""},
+      {"empty", {}, {{"key1", "Shift+F10"}, {"key2", "Shift+F9"}, {"key3", ""}, {"key4", ""}}, {}, {"120", "121"},
+       false, false, ""},
+      {"both set", {}, {{"key1", "Shift+F10"}, {"key2", "Shift+F9"}, {"key3", "Shift+F11"}, {"key4", "Shift+F12"}},
+       {}, {"120", "121", "122", "123"}, true, true, ""},
+      {"cleared after being set",
+       {{"key1", "Shift+F10"}, {"key2", "Shift+F9"}, {"key3", "Shift+F11"}, {"key4", "Shift+F12"}},
+       {{"key1", "Shift+F10"}, {"key2", "Shift+F9"}, {"key3", ""}}, {}, {"120", "121"}, true, true, ""},
+      {"stop on the next item's combination",
+       {}, {{"key1", "Shift+F10"}, {"key2", "Shift+F9"}, {"key4", "shift+f9"}}, {}, {"120", "121"}, false, true,
+       "\"shift+f9\" is set for both the next checklist item and stop. It works for the next checklist item "
+       "only.\n\nChoose another shortcut with Config."},
+      {"previous item held by another program",
+       {}, {{"key1", "Shift+F10"}, {"key2", "Shift+F9"}, {"key3", "Shift+F11"}}, {{{122, true}, kTaken}},
+       {"120", "121", "122"}, true, false,
+       "\"Shift+F11\" cannot be the shortcut for the previous item: another program already uses it.\n\n"
+       "Choose another shortcut with Config."},
+  };
+  for (const Case& c : cases) {
+    RecordingCalls calls;
+    hotkeys::StoredHotkeys stored(calls);
+    const hotkeys::Win32KeyboardLayout layout;
+    const HWND window = reinterpret_cast<HWND>(1);
+    std::map<std::string, std::string> settings = c.before;
+    const auto read = [&](const char* key) { return settings.count(key) ? settings.at(key) : std::string(); };
+    if (!c.before.empty()) stored.RegisterStoredHotkeys(window, read, layout);
+    calls.calls.clear();
+    calls.answers = c.answers;
+    settings = c.settings;
+
+    const hotkeys::RegistrationResult result = stored.RegisterStoredHotkeys(window, read, layout);
+
+    std::vector<std::string> registered;
+    for (const auto& call : calls.calls) {
+      if (call.what == "register" && (call.modifiers & MOD_NOREPEAT)) registered.push_back(std::to_string(call.key));
+    }
+    EXPECT_EQ(registered, c.expectedCalls) << c.name;
+    const hotkeys::HotkeyIds ids = stored.Ids();
+    EXPECT_EQ(ids.PreviousItemHotkeyId != 0, c.previousHasId) << c.name;
+    EXPECT_EQ(ids.StopHotkeyId != 0, c.stopHasId) << c.name;
+    EXPECT_FALSE(stored.VirtualKeyOf(ids.PreviousItemHotkeyId) && settings["key3"].empty()) << c.name;
+    EXPECT_FALSE(stored.VirtualKeyOf(ids.StopHotkeyId) && settings["key4"].empty()) << c.name;
+    EXPECT_EQ(hotkeys::RefusalMessage(result.Refused()), c.message) << c.name;
+    stored.ReleaseHotkeys(nullptr);
+  }
 }
 
 TEST(Win32KeyboardLayoutTest, ComparesIgnoringCaseAndNamesKeysThatReadBack) {

@@ -1,6 +1,6 @@
 // The Config dialog on a real window under Wine, against a recording host: its
-// layout, what it shows from the settings, what "Ok" writes and in which
-// order (the banner option last), how it switches the simulator link, and that
+// layout, what it shows from the settings (the four keys, the two options),
+// what "Ok" writes and in which order (the banner option last), how it switches the simulator link, and that
 // Esc and the close box write nothing. The hotkey edits are the system's own
 // control.
 
@@ -141,7 +141,7 @@ TEST_F(ShortcutDialogTest, LayoutFollowsTheDesign) {
   RECT client{};
   GetClientRect(dialog.Handle(), &client);
   EXPECT_EQ(client.right, 181);
-  EXPECT_EQ(client.bottom, 191);
+  EXPECT_EQ(client.bottom, 287);
   const LONG style = GetWindowLongA(dialog.Handle(), GWL_STYLE);
   EXPECT_TRUE(style & WS_SYSMENU);
   EXPECT_FALSE(style & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
@@ -158,9 +158,13 @@ TEST_F(ShortcutDialogTest, LayoutFollowsTheDesign) {
       {&dialog.NextChecklist, {14, 29, 139, 19}, HOTKEY_CLASSA, ""},
       {&dialog.Label2, {6, 61, 167, 13}, "Static", "Set shortcut for next checklist item"},
       {&dialog.NextChecklistItem, {14, 77, 139, 19}, HOTKEY_CLASSA, ""},
-      {&dialog.CBFSUIPC, {16, 112, 137, 17}, "Button", "Send Checklistname"},
-      {&dialog.CBBanner, {16, 136, 137, 17}, "Button", "Show titles on screen"},
-      {&dialog.BtOk, {48, 160, 75, 25}, "Button", "Ok"},
+      {&dialog.Label3, {14, 109, 142, 13}, "Static", "Set shortcut for previous item"},
+      {&dialog.PreviousChecklistItem, {14, 125, 139, 19}, HOTKEY_CLASSA, ""},
+      {&dialog.Label4, {14, 157, 98, 13}, "Static", "Set shortcut for stop"},
+      {&dialog.StopChecklistItem, {14, 173, 139, 19}, HOTKEY_CLASSA, ""},
+      {&dialog.CBFSUIPC, {16, 208, 137, 17}, "Button", "Send Checklistname"},
+      {&dialog.CBBanner, {16, 232, 137, 17}, "Button", "Show titles on screen"},
+      {&dialog.BtOk, {48, 256, 75, 25}, "Button", "Ok"},
   };
   for (const auto& e : expected) {
     SCOPED_TRACE(e.text);
@@ -186,7 +190,7 @@ TEST_F(ShortcutDialogTest, LayoutFollowsTheDesign) {
     EXPECT_EQ(height, -11);
   }
 
-  // Tab order: the two edits, the button, then the check boxes; labels take no part.
+  // Tab order: the four edits, the button, then the check boxes; labels take no part.
   std::vector<HWND> order;
   HWND first = GetNextDlgTabItem(dialog.Handle(), nullptr, FALSE);
   for (HWND item = first; item && order.size() < 10;) {
@@ -194,8 +198,10 @@ TEST_F(ShortcutDialogTest, LayoutFollowsTheDesign) {
     item = GetNextDlgTabItem(dialog.Handle(), item, FALSE);
     if (item == first) break;
   }
-  const std::vector<HWND> want = {dialog.NextChecklist.Handle(), dialog.NextChecklistItem.Handle(),
-                                  dialog.BtOk.Handle(), dialog.CBFSUIPC.Handle(), dialog.CBBanner.Handle()};
+  const std::vector<HWND> want = {dialog.NextChecklist.Handle(),         dialog.NextChecklistItem.Handle(),
+                                  dialog.PreviousChecklistItem.Handle(), dialog.StopChecklistItem.Handle(),
+                                  dialog.BtOk.Handle(),                  dialog.CBFSUIPC.Handle(),
+                                  dialog.CBBanner.Handle()};
   EXPECT_EQ(order, want);
 }
 
@@ -216,8 +222,10 @@ TEST_F(ShortcutDialogTest, LabelsShowTheirWholeTextAndOverlapNothing) {
   TFShortcut& dialog = Open();
   RECT client{};
   GetClientRect(dialog.Handle(), &client);
-  const forms::Window* others[] = {&dialog.NextChecklist, &dialog.NextChecklistItem, &dialog.CBFSUIPC, &dialog.BtOk};
-  for (const forms::Label* label : {&dialog.Label1, &dialog.Label2}) {
+  const forms::Window* others[] = {&dialog.NextChecklist,     &dialog.NextChecklistItem,
+                                   &dialog.PreviousChecklistItem, &dialog.StopChecklistItem,
+                                   &dialog.CBFSUIPC,          &dialog.BtOk};
+  for (const forms::Label* label : {&dialog.Label1, &dialog.Label2, &dialog.Label3, &dialog.Label4}) {
     SCOPED_TRACE(label->Text());
     const RECT place = PlaceOf(*label);  // left, top, width, height
     const bool wraps = (GetWindowLongA(label->Handle(), GWL_STYLE) & SS_TYPEMASK) == SS_LEFT;
@@ -261,6 +269,7 @@ TEST_F(ShortcutDialogTest, CreationShowsTheStoredValues) {
     ShortCut nextChecklist, nextItem;
     bool ticked;
     bool banner = false;
+    ShortCut previousItem = 0, stop = 0;
   };
   const Case cases[] = {
       {{}, 0, 0, false},
@@ -271,6 +280,9 @@ TEST_F(ShortcutDialogTest, CreationShowsTheStoredValues) {
        false},
       {{{"key1", "no such key"}, {"send", "yes"}, {"banner", "yes"}}, 0, 0, false},
       {{{"key1", "Ins"}, {"key2", ""}, {"send", "1 "}, {"banner", "1 "}}, VK_INSERT, 0, false},
+      {{{"key1", "Shift+F9"}, {"key2", "Shift+F10"}, {"key3", "Ctrl+F11"}, {"key4", "Alt+End"}},
+       kShiftBit | VK_F9, kShiftBit | VK_F10, false, false, kCtrlBit | VK_F11, kAltBit | VK_END},
+      {{{"key3", "no such key"}, {"key4", ""}}, 0, 0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.settings.count("key1") ? c.settings.at("key1") : "no key1");
@@ -278,6 +290,8 @@ TEST_F(ShortcutDialogTest, CreationShowsTheStoredValues) {
     TFShortcut& dialog = Open();
     EXPECT_EQ(dialog.NextChecklist.ShortCut(), c.nextChecklist);
     EXPECT_EQ(dialog.NextChecklistItem.ShortCut(), c.nextItem);
+    EXPECT_EQ(dialog.PreviousChecklistItem.ShortCut(), c.previousItem);
+    EXPECT_EQ(dialog.StopChecklistItem.ShortCut(), c.stop);
     EXPECT_EQ(dialog.CBFSUIPC.Checked(), c.ticked);
     EXPECT_EQ(dialog.CBBanner.Checked(), c.banner);
     EXPECT_TRUE(host.log.empty()) << "creation writes nothing";
@@ -298,11 +312,11 @@ TEST_F(ShortcutDialogTest, HotkeyEditKeepsEveryModifierAndExtendedKeys) {
   EXPECT_EQ(HIBYTE(SendMessageA(dialog.NextChecklist.Handle(), HKM_GETHOTKEY, 0, 0)) & HOTKEYF_EXT, HOTKEYF_EXT);
 }
 
-TEST_F(ShortcutDialogTest, OkWritesBothShortcutsThenSendAndSwitchesTheLink) {
+TEST_F(ShortcutDialogTest, OkWritesTheFourShortcutsThenSendAndSwitchesTheLink) {
   struct Case {
     const char* name;
     bool ticked, opens, openThrows, closeThrows;
-    std::vector<std::string> after;  // what follows the two shortcut writes
+    std::vector<std::string> after;  // what follows the four shortcut writes
     std::vector<std::string> boxes;
   };
   const Case cases[] = {
@@ -322,6 +336,8 @@ TEST_F(ShortcutDialogTest, OkWritesBothShortcutsThenSendAndSwitchesTheLink) {
     host.closeThrows = c.closeThrows;
     TFShortcut& dialog = Open();
     dialog.NextChecklist.SetShortCut(kCtrlAltF1);
+    // The optional keys, one set and one left empty, either way round.
+    (c.ticked ? dialog.PreviousChecklistItem : dialog.StopChecklistItem).SetShortCut(kShiftBit | VK_F11);
     dialog.CBFSUIPC.SetChecked(c.ticked);
     // The banner option alongside, either way.
     dialog.CBBanner.SetChecked(!c.ticked);
@@ -331,7 +347,9 @@ TEST_F(ShortcutDialogTest, OkWritesBothShortcutsThenSendAndSwitchesTheLink) {
       dialog.BtOkClick();
       boxes = closer.Texts();
     }
-    std::vector<std::string> want = {"write key1=Ctrl+Alt+F1", "write key2="};
+    std::vector<std::string> want = {"write key1=Ctrl+Alt+F1", "write key2=",
+                                     c.ticked ? "write key3=Shift+F11" : "write key3=",
+                                     c.ticked ? "write key4=" : "write key4=Shift+F11"};
     want.insert(want.end(), c.after.begin(), c.after.end());
     want.push_back(c.ticked ? "write banner=0" : "write banner=1");
     EXPECT_EQ(host.log, want);

@@ -27,9 +27,11 @@ using run::kMaxNestedHoldBacks;
 // outlasts both pass counts.
 inline constexpr long kHoldBackPasses = 300;
 
-inline constexpr hotkeys::HotkeyIds kIds{0xC00A, 0xC00B};
+inline constexpr hotkeys::HotkeyIds kIds{0xC00A, 0xC00B, 0xC00C, 0xC00D};
 inline constexpr std::uint32_t kNextItem = 0xC00A;
 inline constexpr std::uint32_t kNextChecklist = 0xC00B;
+inline constexpr std::uint32_t kPreviousItem = 0xC00C;
+inline constexpr std::uint32_t kStop = 0xC00D;
 
 class ScriptedHost : public run::RunHost {
  public:
@@ -49,6 +51,8 @@ class ScriptedHost : public run::RunHost {
   void At(long pass, std::function<void()> event) { script_.emplace(pass, std::move(event)); }
   void NextItemAt(long pass) { At(pass, [this] { Dispatch(kNextItem); }); }
   void NextChecklistAt(long pass) { At(pass, [this] { Dispatch(kNextChecklist); }); }
+  void PreviousItemAt(long pass) { At(pass, [this] { Dispatch(kPreviousItem); }); }
+  void StopAt(long pass) { At(pass, [this] { Dispatch(kStop); }); }
   // What the main window's close handler does to the run.
   void CloseAt(long pass) { At(pass, [this] { state_.AppClosing = true; }); }
 
@@ -94,7 +98,10 @@ class ScriptedHost : public run::RunHost {
     for (auto& event : due) event();
   }
   std::uint32_t TickCount() override { return now; }
-  bool FileExists(const std::string& path) override { return files.count(path) != 0; }
+  bool FileExists(const std::string& path) override {
+    ++fileLooks;
+    return files.count(path) != 0;
+  }
   bool FolderExists(const std::string& path) override { return folders.count(path) != 0; }
   std::string SelectedAircraft() override { return aircraft; }
   std::string AppDir() override { return appDir; }
@@ -139,7 +146,11 @@ class ScriptedHost : public run::RunHost {
       ++badFrees;
       return;
     }
-    if (stream->position < stream->length) ++freedWhileSounding;
+    if (stream->position < stream->length) {
+      ++freedWhileSounding;
+      cuts.push_back({Below(stream->path), passes, stream->volume, handle});
+      log.push_back("cut " + Below(stream->path));
+    }
     stream->freed = true;
   }
 
@@ -166,6 +177,7 @@ class ScriptedHost : public run::RunHost {
   // (about 16) under the system's default timer.
   std::uint32_t msPerSleep = 1;
   long passes = 0;
+  long fileLooks = 0;  // FileExists calls
   long passLimit = 100'000;
   std::set<std::string> files;
   std::set<std::string> folders;
@@ -178,6 +190,8 @@ class ScriptedHost : public run::RunHost {
 
   std::vector<std::string> log;
   std::vector<Play> plays;
+  // Streams freed while they still sounded: pass = ProcessMessages calls by then.
+  std::vector<Play> cuts;
   std::vector<std::string> errorBoxes;
   int silentAborts = 0;
   int badFrees = 0;

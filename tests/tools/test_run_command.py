@@ -182,6 +182,15 @@ class RunCommand(unittest.TestCase):
              "Next checklist: not set   Next item: Alt+F1   (Parlanta asks for the missing one when it starts)"),
             ("[Settings]\nkey1=\nkey2=\n", "No keys are set yet: Parlanta asks for them when it starts."),
             (None, "No keys are set yet: Parlanta asks for them when it starts."),
+            # The optional keys, each printed only when set.
+            ("[Settings]\nkey1=Shift+F9\nkey2=Shift+F10\nkey3=Shift+F11\nkey4=Shift+F12\n",
+             "Next checklist: Shift+F9   Next item: Shift+F10   Previous item: Shift+F11   Stop: Shift+F12   "
+             "(Config changes them)"),
+            ("[Settings]\nkey1=Shift+F9\nkey2=Shift+F10\nkey3=\nkey4= Pause \n",
+             "Next checklist: Shift+F9   Next item: Shift+F10   Stop: Pause   (Config changes them)"),
+            ("[Settings]\nkey3=Shift+F11\n",
+             "Next checklist: not set   Next item: not set   Previous item: Shift+F11   "
+             "(Parlanta asks for the missing ones when it starts)"),
         ]
         for content, expected in cases:
             path = os.path.join(self.home, "settings.ini")
