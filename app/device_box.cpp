@@ -146,9 +146,8 @@ void DeviceBox::Save(const SettingsFile& settings) const {
 void DeviceBox::LibraryChanged() {
   std::vector<audio::ListedDevice> list = LibraryList();
   const bool changed = list.size() != list_.size() ||
-                       !std::equal(list.begin(), list.end(), list_.begin(), [](const auto& a, const auto& b) {
-                         return a.name == b.name && a.id == b.id;
-                       });
+                       !std::equal(list.begin(), list.end(), list_.begin(),
+                                   [](const auto& a, const auto& b) { return a.name == b.name && a.id == b.id; });
   if (changed) {
     // The selection goes with the entries; Show puts it back on the chosen device.
     std::vector<std::string> names;
@@ -170,8 +169,8 @@ void DeviceBox::Show() {
   if (entry >= 0) chosen_.index = entry;
   // With no device open (the pilot typed into the box) it shows what was typed.
   if (state == kSoundOutputNone) return;
-  const audio::DeviceBoxView view =
-      audio::ViewOfDevice(entry, chosen_.name, awayForGood_ && state == kSoundOutputAsChosen ? kSoundOutputOnDefault : state);
+  const audio::DeviceBoxView view = audio::ViewOfDevice(
+      entry, chosen_.name, awayForGood_ && state == kSoundOutputAsChosen ? kSoundOutputOnDefault : state);
   if (view.entry >= 0) {
     box_.SetItemIndex(view.entry);
   } else {

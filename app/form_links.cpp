@@ -90,8 +90,7 @@ bool ShowShortcutDialog(TFormMain& form) {
 }
 
 std::unique_ptr<catalogue::TFChecklists> CreateChecklistBrowser(TFormMain& form) {
-  auto browser =
-      std::make_unique<catalogue::TFChecklists>(std::make_unique<MainBrowserTarget>(form), &ProbeItemFile);
+  auto browser = std::make_unique<catalogue::TFChecklists>(std::make_unique<MainBrowserTarget>(form), &ProbeItemFile);
   // Owned by the application window, not kept above the main window, and
   // hidden and shown again with the program when it goes to the tray.
   browser->Build(forms::Application::Handle());

@@ -292,27 +292,21 @@ void TFormMain::BtChecklistClick() {
 
 void TFormMain::TrayIconNotify(LPARAM lParam) {
   switch (TrayMouseActionOf(lParam)) {
-    case TrayMouseAction::Restore:
-      tray_.RestoreFromTray();
-      break;
+    case TrayMouseAction::Restore: tray_.RestoreFromTray(); break;
     case TrayMouseAction::Menu: {
       POINT at{};
       GetCursorPos(&at);
       switch (tray_.ShowMenu(at)) {
-        case TrayMenuChoice::Show:
-          tray_.RestoreFromTray();
-          break;
+        case TrayMenuChoice::Show: tray_.RestoreFromTray(); break;
         case TrayMenuChoice::Exit:
           // As the close box does.
           PostMessageA(Handle(), WM_CLOSE, 0, 0);
           break;
-        case TrayMenuChoice::None:
-          break;
+        case TrayMenuChoice::None: break;
       }
       break;
     }
-    case TrayMouseAction::None:
-      break;
+    case TrayMouseAction::None: break;
   }
 }
 
@@ -389,17 +383,12 @@ void TFormMain::EndSession() {
 
 LRESULT TFormMain::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
-    case WM_HOTKEY:
-      HotkeyArrived(wParam, lParam);
-      return 0;
+    case WM_HOTKEY: HotkeyArrived(wParam, lParam); return 0;
     case WM_TIMER:
       if (presses_.OnTimer(Handle(), wParam)) return 0;
       return Form::HandleMessage(msg, wParam, lParam);
-    case kTrayIconMessage:
-      TrayIconNotify(lParam);
-      return 0;
-    case WM_QUERYENDSESSION:
-      return TRUE;
+    case kTrayIconMessage: TrayIconNotify(lParam); return 0;
+    case WM_QUERYENDSESSION: return TRUE;
     case WM_ENDSESSION:
       if (wParam) EndSession();
       return 0;

@@ -100,7 +100,8 @@ void TitleBanner::Show(const std::string& title) {
 }
 
 bool TitleBanner::MakeWindow() {
-  const HINSTANCE instance = forms::Application::Instance() ? forms::Application::Instance() : GetModuleHandleA(nullptr);
+  const HINSTANCE instance =
+      forms::Application::Instance() ? forms::Application::Instance() : GetModuleHandleA(nullptr);
   WNDCLASSA windowClass{};
   windowClass.lpfnWndProc = &TitleBanner::WindowProc;
   windowClass.hInstance = instance;
@@ -111,8 +112,7 @@ bool TitleBanner::MakeWindow() {
   perMonitorDpi_ = scope.Active();
   // Layered and transparent: clicks go through to the window beneath. No
   // owner, a tool window (no taskbar button), and never activated.
-  window_.reset(CreateWindowExA(WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_TOOLWINDOW | WS_EX_TOPMOST |
-                                    WS_EX_NOACTIVATE,
+  window_.reset(CreateWindowExA(WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE,
                                 kClassName, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, instance, nullptr));
   if (!window_) return false;
   SetWindowLongPtrA(window_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
@@ -195,14 +195,10 @@ void TitleBanner::Hide() {
 LRESULT CALLBACK TitleBanner::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* self = reinterpret_cast<TitleBanner*>(GetWindowLongPtrA(window, GWLP_USERDATA));
   switch (message) {
-    case WM_NCHITTEST:
-      return HTTRANSPARENT;
-    case WM_MOUSEACTIVATE:
-      return MA_NOACTIVATE;
-    case kDpiChanged:
-      return 0;  // each title is placed and sized for its monitor anyway
-    case WM_ERASEBKGND:
-      return 1;  // painted whole in WM_PAINT
+    case WM_NCHITTEST: return HTTRANSPARENT;
+    case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
+    case kDpiChanged: return 0;    // each title is placed and sized for its monitor anyway
+    case WM_ERASEBKGND: return 1;  // painted whole in WM_PAINT
     case WM_PAINT:
       if (!self) break;
       try {
@@ -217,8 +213,7 @@ LRESULT CALLBACK TitleBanner::WindowProc(HWND window, UINT message, WPARAM wPara
       } catch (...) {
       }
       return 0;
-    default:
-      break;
+    default: break;
   }
   return DefWindowProcA(window, message, wParam, lParam);
 }

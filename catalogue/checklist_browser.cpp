@@ -38,8 +38,8 @@ int MarkOf(Verdict verdict) {
 }
 
 forms::IconHandle SmallSystemIcon(LPCSTR id) {
-  return forms::IconHandle(static_cast<HICON>(LoadImageA(nullptr, id, IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
-                                                         GetSystemMetrics(SM_CYSMICON), 0)));
+  return forms::IconHandle(static_cast<HICON>(
+      LoadImageA(nullptr, id, IMAGE_ICON, GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0)));
 }
 
 }  // namespace
@@ -122,8 +122,8 @@ void TFChecklists::StartPackCheck() {
                        probe_ ? probe_ : [](const std::string&) { return SoundCheck::Plays; }};
   const HWND window = Handle();
   check_ = std::make_unique<PackCheck>(
-      std::move(toCheck_), std::move(disk),
-      [window] { PostMessageA(window, forms::kPackCheckReportsMessage, 0, 0); }, kCheckThreads);
+      std::move(toCheck_), std::move(disk), [window] { PostMessageA(window, forms::kPackCheckReportsMessage, 0, 0); },
+      kCheckThreads);
 }
 
 void TFChecklists::StartPackCheckSoon() {
@@ -187,18 +187,13 @@ void TFChecklists::FormKeyPress(char key) {
 
 LRESULT TFChecklists::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
-    case forms::kStartPackCheckMessage:
-      StartPackCheck();
-      return 0;
-    case forms::kPackCheckReportsMessage:
-      TakePackCheckReports();
-      return 0;
+    case forms::kStartPackCheckMessage: StartPackCheck(); return 0;
+    case forms::kPackCheckReportsMessage: TakePackCheckReports(); return 0;
     case WM_DESTROY:
       // The check goes with the window: its reports have nowhere to go.
       check_.reset();
       break;
-    default:
-      break;
+    default: break;
   }
   return Form::HandleMessage(msg, wParam, lParam);
 }

@@ -48,12 +48,12 @@ PackCheck::Report PackCheck::Check(std::size_t index) {
   Report report;
   report.checklist = index;
   if (stop_) return report;
-  report.report = CheckChecklist(listing, checklist.folderName, checklist.ownsOtherFiles,
-                                 [&](const std::string& fileName) {
-                                   // Stopping: the report is thrown away, so open nothing more.
-                                   if (stop_) return SoundCheck::Plays;
-                                   return disk_.probe(checklist.folder + "\\" + fileName);
-                                 });
+  report.report =
+      CheckChecklist(listing, checklist.folderName, checklist.ownsOtherFiles, [&](const std::string& fileName) {
+        // Stopping: the report is thrown away, so open nothing more.
+        if (stop_) return SoundCheck::Plays;
+        return disk_.probe(checklist.folder + "\\" + fileName);
+      });
   return report;
 }
 

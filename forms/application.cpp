@@ -86,8 +86,7 @@ LRESULT CALLBACK ApplicationWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARA
       // Closing the taskbar button closes the main form, which ends the program.
       if (Form* main = State().mainForm; main && main->Alive()) PostMessageA(main->Handle(), WM_CLOSE, 0, 0);
       return 0;
-    default:
-      break;
+    default: break;
   }
   return DefWindowProcA(hwnd, msg, wParam, lParam);
 }

@@ -70,9 +70,7 @@ void Window::SetFont(HFONT font) {
 
 bool Window::Visible() const { return hwnd_ && IsWindowVisible(hwnd_); }
 
-LRESULT Window::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
-  return DefaultHandling(msg, wParam, lParam);
-}
+LRESULT Window::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) { return DefaultHandling(msg, wParam, lParam); }
 
 LRESULT Window::DefaultHandling(UINT msg, WPARAM wParam, LPARAM lParam) const {
   if (original_) return CallWindowProcA(original_, hwnd_, msg, wParam, lParam);
@@ -148,10 +146,10 @@ void Control::CreateControl(Window& parent, Form& form, const char* systemClass,
   form_ = &form;
   design_ = place;
   const Place scaled = ScaleForDpi(place, form.Dpi());
-  HWND hwnd = CreateWindowExA(exStyle, systemClass, text.c_str(), WS_CHILD | WS_VISIBLE | style, scaled.left,
-                              scaled.top, scaled.width, scaled.height, parent.Handle(),
-                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(nextControlId++)),
-                              Application::Instance(), nullptr);
+  HWND hwnd =
+      CreateWindowExA(exStyle, systemClass, text.c_str(), WS_CHILD | WS_VISIBLE | style, scaled.left, scaled.top,
+                      scaled.width, scaled.height, parent.Handle(),
+                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(nextControlId++)), Application::Instance(), nullptr);
   if (!hwnd) return;
   Subclass(hwnd);
   form.controls_.push_back(this);
@@ -204,8 +202,8 @@ void Form::Create(const Layout& layout, HWND owner) {
   // another, it is sized again before anything is shown.
   dpi_ = WindowDpi(nullptr);
   const SIZE outer = OuterSize(dpi_);
-  CreateWindowExA(layout.exStyle, layout.className, layout.caption.c_str(), layout.style, layout.left,
-                  layout.top, outer.cx, outer.cy, owner, nullptr, Application::Instance(), this);
+  CreateWindowExA(layout.exStyle, layout.className, layout.caption.c_str(), layout.style, layout.left, layout.top,
+                  outer.cx, outer.cy, owner, nullptr, Application::Instance(), this);
   if (!Handle()) return;
   if (const int dpi = WindowDpi(Handle()); dpi != dpi_) {
     dpi_ = dpi;
@@ -214,9 +212,9 @@ void Form::Create(const Layout& layout, HWND owner) {
   }
   font_.reset(MakeFont(dpi_));
   SetFont(font_.get());
-  tooltip_ = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
-                             CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, Handle(), nullptr,
-                             Application::Instance(), nullptr);
+  tooltip_ =
+      CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
+                      CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, Handle(), nullptr, Application::Instance(), nullptr);
 }
 
 HBRUSH Form::BackgroundBrush() const { return GetSysColorBrush(backgroundColor_); }
@@ -372,12 +370,8 @@ LRESULT Form::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
       return reinterpret_cast<LRESULT>(BackgroundBrush());
     }
-    case WM_CLOSE:
-      OnCloseRequest();
-      return 0;
-    case WM_SIZE:
-      FitClientFiller();
-      return DefaultHandling(msg, wParam, lParam);
+    case WM_CLOSE: OnCloseRequest(); return 0;
+    case WM_SIZE: FitClientFiller(); return DefaultHandling(msg, wParam, lParam);
     case kDpiChangedMessage:
       // The new DPI is in both halves of wParam; the rectangle the system
       // suggests keeps the window where the user put it.
@@ -390,8 +384,7 @@ LRESULT Form::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
       }
       return DefaultHandling(msg, wParam, lParam);
-    default:
-      return DefaultHandling(msg, wParam, lParam);
+    default: return DefaultHandling(msg, wParam, lParam);
   }
 }
 
@@ -410,8 +403,7 @@ LRESULT GroupBox::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN:
     case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORLISTBOX:
-      return SendMessageA(GetParent(Handle()), msg, wParam, lParam);
+    case WM_CTLCOLORLISTBOX: return SendMessageA(GetParent(Handle()), msg, wParam, lParam);
     case WM_ERASEBKGND: {
       // A group box paints no background of its own; the form's colour shows through.
       RECT rect;
@@ -419,8 +411,7 @@ LRESULT GroupBox::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       if (OwnerForm()) FillRect(reinterpret_cast<HDC>(wParam), &rect, OwnerForm()->BackgroundBrush());
       return 1;
     }
-    default:
-      return DefaultHandling(msg, wParam, lParam);
+    default: return DefaultHandling(msg, wParam, lParam);
   }
 }
 
@@ -534,8 +525,8 @@ void ComboBox::Create(Window& parent, Form& form, const Place& place, const std:
   // The height given is the closed box's; the drop-down list needs room below it.
   Place withList = place;
   withList.height = place.height + 200;
-  CreateControl(parent, form, "COMBOBOX", CBS_DROPDOWN | CBS_AUTOHSCROLL | CBS_HASSTRINGS | WS_VSCROLL | WS_TABSTOP, 0, withList,
-                text);
+  CreateControl(parent, form, "COMBOBOX", CBS_DROPDOWN | CBS_AUTOHSCROLL | CBS_HASSTRINGS | WS_VSCROLL | WS_TABSTOP, 0,
+                withList, text);
   SetText(text);
 }
 

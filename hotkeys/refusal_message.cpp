@@ -7,14 +7,13 @@ std::string RefusalMessage(const std::vector<RefusedKey>& refused) {
   for (const RefusedKey& key : refused) {
     const std::string quoted = "\"" + key.text + "\"";
     switch (key.refusal) {
-      case Refusal::None:
-        continue;
+      case Refusal::None: continue;
       case Refusal::TakenElsewhere:
         message += quoted + " cannot be the shortcut for " + key.action + ": another program already uses it.";
         break;
       case Refusal::SameAsEarlier:
-        message += quoted + " is set for both " + key.keptBy + " and " + key.action + ". It works for " +
-                   key.keptBy + " only.";
+        message += quoted + " is set for both " + key.keptBy + " and " + key.action + ". It works for " + key.keptBy +
+                   " only.";
         break;
       case Refusal::SystemRefused:
         message += quoted + " cannot be the shortcut for " + key.action + ": Windows refused it.";

@@ -120,8 +120,7 @@ class StoredHotkeys {
   // Windows 7 and later; asked again without it where the system refuses the
   // flag). A combination that an earlier key already took is not asked for.
   // Run at start-up and after the Config dialog.
-  RegistrationResult RegisterStoredHotkeys(HWND window, const SettingsReader& read,
-                                           const KeyboardLayout& layout);
+  RegistrationResult RegisterStoredHotkeys(HWND window, const SettingsReader& read, const KeyboardLayout& layout);
   // The same with the system's keyboard layout.
   RegistrationResult RegisterStoredHotkeys(HWND window, const SettingsReader& read);
 

@@ -96,8 +96,7 @@ void ChecklistRun::StartChecklist(const Checklist& checklist) {
   LookUpItem(checklist, 0);
   // The sequencer has already moved RunPosition past this line: starting the
   // last line of the run list sends the run back to its first.
-  if (checklist.variant == Variant::Custom &&
-      state_.CustomChecklists.size() == state_.RunPosition) {
+  if (checklist.variant == Variant::Custom && state_.CustomChecklists.size() == state_.RunPosition) {
     state_.RunPosition = 0;
   }
   // No checklist is ever passed over: one whose item 0 exists only as .mp3 and
@@ -134,8 +133,7 @@ std::int32_t ChecklistRun::PreviousItemNumber(const Checklist& checklist) {
   // Numbers below 0 are no items: item 0 is the first.
   const std::int32_t current = state_.CurrentItemNumber;
   if (current <= 0) return current;
-  for (std::int32_t number = current - 1, looked = 0; number >= 0 && looked < kPreviousItemReach;
-       --number, ++looked) {
+  for (std::int32_t number = current - 1, looked = 0; number >= 0 && looked < kPreviousItemReach; --number, ++looked) {
     if (ItemPresent(checklist, number)) return number;
   }
   return current;

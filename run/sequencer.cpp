@@ -60,9 +60,8 @@ void ChecklistRun::HoldBack(int passes, std::uint32_t pressTick, std::uint32_t g
   // back: so the press is also held until the window since its start is over.
   // The window is measured from this press's own tick; LastPressTick belongs to
   // whichever press came last.
-  for (int pass = 0; (pass < passes || host_.TickCount() - pressTick < kDoublePressMs) &&
-                    pressGeneration_ == generation;
-       ++pass) {
+  for (int pass = 0;
+       (pass < passes || host_.TickCount() - pressTick < kDoublePressMs) && pressGeneration_ == generation; ++pass) {
     host_.SleepOneMillisecond();
     host_.ProcessMessages();
   }
@@ -115,8 +114,7 @@ void ChecklistRun::NextChecklistPress() {
     const std::string folder = catalogue::GetField(line, ':', 1);
     const std::string title = catalogue::GetField(line, ':', 2);
     ++state_.RunPosition;
-    PlayCustomChecklist(host_.AppDir() + "checklist\\" + host_.SelectedAircraft() + "\\" + folder,
-                        title);
+    PlayCustomChecklist(host_.AppDir() + "checklist\\" + host_.SelectedAircraft() + "\\" + folder, title);
     throw SilentAbort{};
   }
   if (lines != 0) return;  // the run list has no line at RunPosition

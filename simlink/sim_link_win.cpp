@@ -103,8 +103,7 @@ class Link {
     queue.Attach(static_cast<std::byte*>(area.Get()));
 
     WindowTransport transport(window, message, atom.Get(), lastSendError);
-    const SimLinkCode code =
-        Handshake(queue, transport, requestedSim, foundByFallback, SimLinkClientVersion, versions);
+    const SimLinkCode code = Handshake(queue, transport, requestedSim, foundByFallback, SimLinkClientVersion, versions);
     if (code != SimLinkCode::kOk) return Fail(code);
     return SimLinkCode::kOk;
   }

@@ -49,8 +49,8 @@ std::vector<DeviceEntry> ListDevices() {
     entry.id = NarrowText(id.get());
     ComPtr<IPropertyStore> props;
     PropVariant name;
-    if (SUCCEEDED(device->OpenPropertyStore(STGM_READ, props.Put())) && SUCCEEDED(props->GetValue(kFriendlyName, name.get())) &&
-        name.get()->vt == VT_LPWSTR) {
+    if (SUCCEEDED(device->OpenPropertyStore(STGM_READ, props.Put())) &&
+        SUCCEEDED(props->GetValue(kFriendlyName, name.get())) && name.get()->vt == VT_LPWSTR) {
       entry.description = NarrowText(name.get()->pwszVal);
     }
     if (entry.description.empty()) entry.description = "Output " + std::to_string(i + 1);
@@ -105,7 +105,8 @@ void DeviceList::Refresh() {
   } else if (!listed_) {
     try {
       ComApartment com(COINIT_APARTMENTTHREADED);
-      entries_ = com.Usable() ? gLister.load()() : std::vector<DeviceEntry>{{"No sound", "", L""}, {"Default", "", L""}};
+      entries_ =
+          com.Usable() ? gLister.load()() : std::vector<DeviceEntry>{{"No sound", "", L""}, {"Default", "", L""}};
     } catch (...) {
       // Out of memory while listing: the two fixed devices remain.
       entries_ = {{"No sound", "", L""}, {"Default", "", L""}};

@@ -147,8 +147,9 @@ class Device {
     if (FAILED(device->Activate(__uuidof(IAudioClient), CLSCTX_ALL, nullptr, client_.PutVoid()))) return false;
     CoTaskMem<WAVEFORMATEX> mix;
     if (FAILED(client_->GetMixFormat(mix.Put())) || !ReadFormat(mix.get(), format_)) return false;
-    if (FAILED(client_->Initialize(AUDCLNT_SHAREMODE_SHARED, AUDCLNT_STREAMFLAGS_EVENTCALLBACK | AUDCLNT_STREAMFLAGS_NOPERSIST,
-                                   kBufferDuration, 0, mix.get(), nullptr))) {
+    if (FAILED(client_->Initialize(AUDCLNT_SHAREMODE_SHARED,
+                                   AUDCLNT_STREAMFLAGS_EVENTCALLBACK | AUDCLNT_STREAMFLAGS_NOPERSIST, kBufferDuration,
+                                   0, mix.get(), nullptr))) {
       return false;
     }
     if (FAILED(client_->SetEventHandle(bufferEvent_)) || FAILED(client_->GetBufferSize(&bufferFrames_)) ||
@@ -163,7 +164,8 @@ class Device {
     const auto periodFrames = static_cast<UINT32>(static_cast<std::uint64_t>(period) * format_.rate / 10000000);
     headroom_ = std::min(std::max<UINT32>(periodFrames, 1), bufferFrames_ / 2);
     mixFrames_.resize(static_cast<std::size_t>(bufferFrames_) * 2);
-    adapter_ = std::make_unique<RateAdapter>(timelineRate == 0 ? format_.rate : timelineRate, format_.rate, bufferFrames_);
+    adapter_ =
+        std::make_unique<RateAdapter>(timelineRate == 0 ? format_.rate : timelineRate, format_.rate, bufferFrames_);
     return true;
   }
 
@@ -262,7 +264,10 @@ class Device {
 class Session {
  public:
   Session(Mixer& mixer, HANDLE bufferEvent, std::wstring chosenId, std::uint32_t silentRate, OutputStatus& status)
-      : mixer_(mixer), bufferEvent_(bufferEvent), chosenId_(std::move(chosenId)), silentRate_(silentRate),
+      : mixer_(mixer),
+        bufferEvent_(bufferEvent),
+        chosenId_(std::move(chosenId)),
+        silentRate_(silentRate),
         status_(status) {}
 
   bool Prepare() {

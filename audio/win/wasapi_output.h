@@ -49,7 +49,7 @@ class WasapiOutput final : public Output {
   OutputStatus& status_;
   EventHandle shutdown_;
   EventHandle wake_;
-  EventHandle opened_;  // set by the thread once the open has succeeded or failed
+  EventHandle opened_;       // set by the thread once the open has succeeded or failed
   bool openResult_ = false;  // written before opened_ is set
   std::thread thread_;
 };

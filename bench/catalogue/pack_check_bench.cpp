@@ -95,7 +95,8 @@ int main(int argc, char** argv) {
     ++passes;
     if (pass > 2) ++slowPasses;
     // The pack's first checklist holds a stray file: its mark is the first.
-    if (firstMark < 0 && browser.TreeView1.Mark(browser.TreeView1.FirstChild(nullptr)) != 0) firstMark = NowMs() - start;
+    if (firstMark < 0 && browser.TreeView1.Mark(browser.TreeView1.FirstChild(nullptr)) != 0)
+      firstMark = NowMs() - start;
     Sleep(1);
   }
   const double check = NowMs() - start;
@@ -107,8 +108,9 @@ int main(int argc, char** argv) {
   std::printf("pack check, start to every checklist marked: %.0f ms (%.2f ms a checklist)\n", check,
               checklists ? check / static_cast<double>(checklists) : 0.0);
   std::printf("first mark after: %.0f ms\n", firstMark);
-  std::printf("longest GUI pass while the check ran: %.1f ms (without the check, in 2 s: %.1f ms); %d of %d passes over 2 ms\n",
-              longestPass, idlePass, slowPasses, passes);
+  std::printf(
+      "longest GUI pass while the check ran: %.1f ms (without the check, in 2 s: %.1f ms); %d of %d passes over 2 ms\n",
+      longestPass, idlePass, slowPasses, passes);
   std::printf("aircraft marked: %zu\n", marked);
   return 0;
 }

@@ -53,9 +53,9 @@ double Percentile(std::vector<double> values, double fraction) {
 }
 
 void Report(const char* what, const std::vector<double>& ms) {
-  std::printf("%-44s n=%-5zu median %7.3f ms  p10 %7.3f  p90 %7.3f  p99 %7.3f  min %7.3f  max %7.3f\n", what,
-              ms.size(), Percentile(ms, 0.5), Percentile(ms, 0.1), Percentile(ms, 0.9), Percentile(ms, 0.99),
-              Percentile(ms, 0.0), Percentile(ms, 1.0));
+  std::printf("%-44s n=%-5zu median %7.3f ms  p10 %7.3f  p90 %7.3f  p99 %7.3f  min %7.3f  max %7.3f\n", what, ms.size(),
+              Percentile(ms, 0.5), Percentile(ms, 0.1), Percentile(ms, 0.9), Percentile(ms, 0.99), Percentile(ms, 0.0),
+              Percentile(ms, 1.0));
 }
 
 HWND HiddenWindow() {
@@ -134,8 +134,8 @@ double ProcessCpuMs() {
 double LinuxProcessCpuMs(long pid) {
   if (pid <= 0) return -1;
   const std::string path = "Z:\\proc\\" + std::to_string(pid) + "\\stat";
-  const HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                    OPEN_EXISTING, 0, nullptr);
+  const HANDLE file =
+      ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return -1;
   char text[1024] = {};
   DWORD got = 0;
@@ -256,9 +256,9 @@ void BenchWait(double seconds, long serverPid, int rounds_asked) {
                   ((bare.wallMs - bare.sleptMs) / static_cast<double>(bare.passes)),
               waiting.ProcessPercent() / bare.ProcessPercent());
   if (bare.serverMs > 0) {
-    std::printf(", wineserver %.2f, both %.2f", waiting.ServerPercent() / bare.ServerPercent(),
-                (waiting.processMs + waiting.serverMs) / waiting.wallMs /
-                    ((bare.processMs + bare.serverMs) / bare.wallMs));
+    std::printf(
+        ", wineserver %.2f, both %.2f", waiting.ServerPercent() / bare.ServerPercent(),
+        (waiting.processMs + waiting.serverMs) / waiting.wallMs / ((bare.processMs + bare.serverMs) / bare.wallMs));
   }
   std::printf("\n");
   std::fflush(stdout);
@@ -312,10 +312,11 @@ void BenchNesting() {
   host.CloseAt(presses * 3L + 10);
   host.Press(runtest::Win32PumpHost::kNextChecklist);
   const auto bytes = host.stackTop - host.stackLow;
-  std::printf("nesting: %d activations, %u bytes of stack, %u bytes per activation (window procedure + "
-              "dispatch + sequencer + player)\n",
-              host.maxActivationDepth, static_cast<unsigned>(bytes),
-              static_cast<unsigned>(bytes / static_cast<unsigned>(host.maxActivationDepth - 1)));
+  std::printf(
+      "nesting: %d activations, %u bytes of stack, %u bytes per activation (window procedure + "
+      "dispatch + sequencer + player)\n",
+      host.maxActivationDepth, static_cast<unsigned>(bytes),
+      static_cast<unsigned>(bytes / static_cast<unsigned>(host.maxActivationDepth - 1)));
 }
 
 }  // namespace

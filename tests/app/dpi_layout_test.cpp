@@ -107,9 +107,9 @@ std::string ClassOf(HWND hwnd) {
 struct FormUnderTest {
   const char* name;
   forms::Form* form;
-  SIZE design;      // the design's client area, or its outer size where the design gives that
+  SIZE design;  // the design's client area, or its outer size where the design gives that
   bool outerSize;
-  int fontHeight;   // design pixels
+  int fontHeight;  // design pixels
 };
 
 class DpiLayoutTest : public ::testing::Test {

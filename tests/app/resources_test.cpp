@@ -54,10 +54,8 @@ TEST_F(ProgramVersion, NamesTheProgramAndTheProjectsVersion) {
     const char* name;
     std::string want;
   } texts[] = {
-      {"ProductName", "Parlanta"},
-      {"FileDescription", "Parlanta - reads cockpit checklists aloud"},
-      {"ProductVersion", version},
-      {"FileVersion", version + ".0.0"},
+      {"ProductName", "Parlanta"},          {"FileDescription", "Parlanta - reads cockpit checklists aloud"},
+      {"ProductVersion", version},          {"FileVersion", version + ".0.0"},
       {"OriginalFilename", "Parlanta.exe"},
   };
   for (const auto& t : texts) EXPECT_EQ(Text(t.name), t.want) << t.name;

@@ -22,8 +22,8 @@ class TrayTest : public ::testing::Test {
     if (!forms::Application::Handle()) forms::Application::Initialize(GetModuleHandleA(nullptr));
   }
   void SetUp() override {
-    owner_ = CreateWindowExA(0, "STATIC", "owner", WS_POPUP | WS_CAPTION | WS_MINIMIZEBOX | WS_VISIBLE, 50, 50, 100,
-                             60, nullptr, nullptr, nullptr, nullptr);
+    owner_ = CreateWindowExA(0, "STATIC", "owner", WS_POPUP | WS_CAPTION | WS_MINIMIZEBOX | WS_VISIBLE, 50, 50, 100, 60,
+                             nullptr, nullptr, nullptr, nullptr);
     main_ = CreateWindowExA(0, "STATIC", "main", WS_POPUP | WS_CAPTION | WS_VISIBLE, 60, 60, 120, 80, owner_, nullptr,
                             nullptr, nullptr);
     ASSERT_TRUE(owner_ && main_);
@@ -77,8 +77,8 @@ TEST_F(TrayTest, MinimiseHidesTheOwnerAndRestoreBringsItBackNormal) {
 }
 
 TEST_F(TrayTest, WindowWithoutOwnerIsLeftAsItIs) {
-  HWND alone = CreateWindowExA(0, "STATIC", "alone", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr, nullptr,
-                               nullptr);
+  HWND alone =
+      CreateWindowExA(0, "STATIC", "alone", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
   TrayIcon tray(alone);
   tray.MinimizeToTray();
   EXPECT_TRUE(IsWindowVisible(alone));
@@ -99,12 +99,9 @@ struct FakeShell {
         if (!accepts || icons.count(key)) return FALSE;
         icons.insert(key);
         return TRUE;
-      case NIM_MODIFY:
-        return accepts && icons.count(key);
-      case NIM_DELETE:
-        return icons.erase(key) > 0;
-      default:
-        return FALSE;
+      case NIM_MODIFY: return accepts && icons.count(key);
+      case NIM_DELETE: return icons.erase(key) > 0;
+      default: return FALSE;
     }
   }
 };
@@ -123,9 +120,9 @@ TEST_F(TrayTest, RefusedIconLeavesTheOwnerOnTheTaskbar) {
 TEST_F(TrayTest, ShellRestartAddsTheIconAgainOrLeavesTheOwnerOnTheTaskbar) {
   struct Case {
     const char* name;
-    bool minimised;        // the program went to the tray first
-    bool shellForgets;     // the new shell holds no icons
-    bool shellAccepts;     // and takes new ones
+    bool minimised;     // the program went to the tray first
+    bool shellForgets;  // the new shell holds no icons
+    bool shellAccepts;  // and takes new ones
     bool wantIcon, wantInTray, wantOwnerVisible;
   };
   const Case cases[] = {
@@ -167,10 +164,14 @@ TEST(TrayMouse, LeftPressRestoresRightReleaseOpensTheMenu) {
     TrayMouseAction action;
   };
   const Case cases[] = {
-      {WM_LBUTTONDOWN, TrayMouseAction::Restore}, {WM_LBUTTONUP, TrayMouseAction::None},
-      {WM_LBUTTONDBLCLK, TrayMouseAction::None},  {WM_RBUTTONDOWN, TrayMouseAction::None},
-      {WM_RBUTTONUP, TrayMouseAction::Menu},      {WM_RBUTTONDBLCLK, TrayMouseAction::None},
-      {WM_MOUSEMOVE, TrayMouseAction::None},      {WM_MBUTTONDOWN, TrayMouseAction::None},
+      {WM_LBUTTONDOWN, TrayMouseAction::Restore},
+      {WM_LBUTTONUP, TrayMouseAction::None},
+      {WM_LBUTTONDBLCLK, TrayMouseAction::None},
+      {WM_RBUTTONDOWN, TrayMouseAction::None},
+      {WM_RBUTTONUP, TrayMouseAction::Menu},
+      {WM_RBUTTONDBLCLK, TrayMouseAction::None},
+      {WM_MOUSEMOVE, TrayMouseAction::None},
+      {WM_MBUTTONDOWN, TrayMouseAction::None},
       {0, TrayMouseAction::None},
       {0x00010201, TrayMouseAction::Restore},  // the upper half is not looked at
   };

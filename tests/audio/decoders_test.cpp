@@ -22,11 +22,13 @@ std::vector<float> DecodeAll(audio::Decoder& d, std::size_t cap = 1 << 24) {
   std::vector<float> out;
   std::vector<float> buf(1000 * ch);
   std::size_t n;
-  while (out.size() < cap && (n = d.Read(buf.data(), 1000)) > 0) out.insert(out.end(), buf.begin(), buf.begin() + n * ch);
+  while (out.size() < cap && (n = d.Read(buf.data(), 1000)) > 0)
+    out.insert(out.end(), buf.begin(), buf.begin() + n * ch);
   return out;
 }
 
-std::unique_ptr<audio::Decoder> OpenMemory(const std::vector<std::uint8_t>& bytes, audio::Mp3BackendFactory mp3 = nullptr) {
+std::unique_ptr<audio::Decoder> OpenMemory(const std::vector<std::uint8_t>& bytes,
+                                           audio::Mp3BackendFactory mp3 = nullptr) {
   audio::StreamOrigin origin;
   origin.memory = bytes.data();
   origin.length = bytes.size();
@@ -61,13 +63,15 @@ TEST_P(WavFormats, DecodesEverySampleWithinItsResolution) {
   for (std::size_t i = 0; i < out.size(); ++i) ASSERT_NEAR(out[i], samples[i], c.tolerance) << "sample " << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Encodings, WavFormats,
-    ::testing::Values(WavCase{"u8_mono", 8, 1, 8000, WavKind::kPcm, 1.0 / 64}, WavCase{"s16_stereo", 16, 2, 44100, WavKind::kPcm, 1e-4},
-                      WavCase{"s24_mono", 24, 1, 48000, WavKind::kPcm, 1e-6}, WavCase{"s32_stereo", 32, 2, 96000, WavKind::kPcm, 1e-7},
-                      WavCase{"f32_stereo", 32, 2, 22050, WavKind::kFloat, 1e-7}, WavCase{"f64_mono", 64, 1, 11025, WavKind::kFloat, 1e-7},
-                      WavCase{"ext16_stereo", 16, 2, 32000, WavKind::kExtensiblePcm, 1e-4}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Encodings, WavFormats,
+                         ::testing::Values(WavCase{"u8_mono", 8, 1, 8000, WavKind::kPcm, 1.0 / 64},
+                                           WavCase{"s16_stereo", 16, 2, 44100, WavKind::kPcm, 1e-4},
+                                           WavCase{"s24_mono", 24, 1, 48000, WavKind::kPcm, 1e-6},
+                                           WavCase{"s32_stereo", 32, 2, 96000, WavKind::kPcm, 1e-7},
+                                           WavCase{"f32_stereo", 32, 2, 22050, WavKind::kFloat, 1e-7},
+                                           WavCase{"f64_mono", 64, 1, 11025, WavKind::kFloat, 1e-7},
+                                           WavCase{"ext16_stereo", 16, 2, 32000, WavKind::kExtensiblePcm, 1e-4}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WavDecoder, MultiChannelFilePlaysItsFrontPair) {
   std::vector<double> s;
@@ -137,7 +141,8 @@ TEST(WavDecoder, BadHeadersGiveNoDecoderAndShortDataPlaysWhatIsThere) {
 // format chunk and remembers the tag it was given.
 class ByteCodec final : public audio::WavBlockCodec {
  public:
-  ByteCodec(std::uint32_t rate, std::uint32_t channels, std::size_t block) : rate_(rate), channels_(channels), block_(block) {}
+  ByteCodec(std::uint32_t rate, std::uint32_t channels, std::size_t block)
+      : rate_(rate), channels_(channels), block_(block) {}
   audio::SourceFormat Format() const override { return {rate_, channels_}; }
   bool Decode(const std::uint8_t* data, std::size_t bytes, std::vector<std::int16_t>& pcm) override {
     if (bytes % block_ != 0) held_ = bytes % block_;  // only the last call may hold a partial block
@@ -306,13 +311,13 @@ TEST(Mp3Header, ReadsTheFieldsOfLayerThreeAndRejectsTheRest) {
       {{0xFF, 0xFB, 0x92, 0xC4}, true, 10, 44100, 128000, 1, 418, 1152},  // padded, mono
       {{0xFF, 0xF3, 0x40, 0xC4}, true, 20, 22050, 32000, 1, 104, 576},    // MPEG-2
       {{0xFF, 0xE3, 0x10, 0xC4}, true, 25, 11025, 8000, 1, 52, 576},      // MPEG-2.5
-      {{0xFF, 0xFD, 0x90, 0x64}, false, 0, 0, 0, 0, 0, 0},                                   // layer II
-      {{0xFF, 0xFB, 0xF0, 0x64}, false, 0, 0, 0, 0, 0, 0},                                   // bitrate index 15
-      {{0xFF, 0xFB, 0x00, 0x64}, false, 0, 0, 0, 0, 0, 0},                                   // free format
-      {{0xFF, 0xFB, 0x9C, 0x64}, false, 0, 0, 0, 0, 0, 0},                                   // reserved rate
-      {{0xFF, 0xEB, 0x90, 0x64}, false, 0, 0, 0, 0, 0, 0},                                   // reserved version
-      {{0xFF, 0xFB, 0x90, 0x66}, false, 0, 0, 0, 0, 0, 0},                                   // reserved emphasis
-      {{0xFE, 0xFB, 0x90, 0x64}, false, 0, 0, 0, 0, 0, 0},                                   // no sync
+      {{0xFF, 0xFD, 0x90, 0x64}, false, 0, 0, 0, 0, 0, 0},                // layer II
+      {{0xFF, 0xFB, 0xF0, 0x64}, false, 0, 0, 0, 0, 0, 0},                // bitrate index 15
+      {{0xFF, 0xFB, 0x00, 0x64}, false, 0, 0, 0, 0, 0, 0},                // free format
+      {{0xFF, 0xFB, 0x9C, 0x64}, false, 0, 0, 0, 0, 0, 0},                // reserved rate
+      {{0xFF, 0xEB, 0x90, 0x64}, false, 0, 0, 0, 0, 0, 0},                // reserved version
+      {{0xFF, 0xFB, 0x90, 0x66}, false, 0, 0, 0, 0, 0, 0},                // reserved emphasis
+      {{0xFE, 0xFB, 0x90, 0x64}, false, 0, 0, 0, 0, 0, 0},                // no sync
   };
   for (const Case& c : cases) {
     audio::Mp3Header h;
@@ -446,14 +451,16 @@ TEST(Mp3Decoder, PlaysEveryFrameWhenTheDataDoesNotEndAtTheCountedFrame) {
     const auto out = DecodeAll(*d);
     EXPECT_EQ(static_cast<std::int64_t>(out.size() / 2), c.frames) << c.name;
     ASSERT_FALSE(out.empty()) << c.name;
-    EXPECT_FLOAT_EQ(out.back(), static_cast<float>(c.frames / 1152 + 1) / 32768) << c.name << ": the last frame's samples";
+    EXPECT_FLOAT_EQ(out.back(), static_cast<float>(c.frames / 1152 + 1) / 32768)
+        << c.name << ": the last frame's samples";
   }
 }
 
 TEST(WavDecoder, MpegLayerThreeInARiffWrapperPlaysAsMp3) {
   const auto mp3 = audio_test::ReadFile(audio_test::DataPath("tone1k_stereo.mp3"));
   // MPEGLAYER3WAVEFORMAT: id 1, flags 2 (padding off), block size, frames per block 1, codec delay.
-  const auto fmt = audio_test::CompressedFormat(0x55, 2, 44100, 16000, 1, 0, {1, 0, 2, 0, 0, 0, 0xA1, 1, 1, 0, 0x71, 5});
+  const auto fmt =
+      audio_test::CompressedFormat(0x55, 2, 44100, 16000, 1, 0, {1, 0, 2, 0, 0, 0, 0xA1, 1, 1, 0, 0x71, 5});
   const auto wrapped = audio_test::MakeRiff(fmt, 13230, mp3);
   auto d = OpenMemory(wrapped, MakeFake);
   ASSERT_TRUE(d);

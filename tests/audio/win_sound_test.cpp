@@ -41,7 +41,8 @@ TEST(AcmMp3, DecodesToTheEncodersOriginalLengthAndTone) {
     EXPECT_EQ(f.channels, c.channels);
     EXPECT_EQ(pcm.size(), c.frames * c.channels) << c.file;
     EXPECT_NEAR(audio_test::ZeroCrossingFrequency(pcm, static_cast<int>(c.channels), 0, c.rate), c.freq, c.freq * 0.01);
-    EXPECT_NEAR(audio_test::Rms(pcm, static_cast<int>(c.channels), 0, c.frames / 4), 0.5 / std::sqrt(2.0), 0.04) << c.file;
+    EXPECT_NEAR(audio_test::Rms(pcm, static_cast<int>(c.channels), 0, c.frames / 4), 0.5 / std::sqrt(2.0), 0.04)
+        << c.file;
   }
 }
 
@@ -83,14 +84,16 @@ TEST(AcmWav, CompressedWavPlaysThroughTheSystemCodecsToItsLength) {
     EXPECT_EQ(pcm.size(), c.frames * c.channels) << c.file;
     EXPECT_NEAR(audio_test::ZeroCrossingFrequency(pcm, static_cast<int>(c.channels), 0, c.rate), 440.0, 440.0 * 0.02)
         << c.file;
-    EXPECT_NEAR(audio_test::Rms(pcm, static_cast<int>(c.channels), 0, c.frames / 4), 0.5 / std::sqrt(2.0), c.rmsTolerance)
+    EXPECT_NEAR(audio_test::Rms(pcm, static_cast<int>(c.channels), 0, c.frames / 4), 0.5 / std::sqrt(2.0),
+                c.rmsTolerance)
         << c.file;
   }
 }
 
 TEST(AcmWav, MpegLayerThreeInARiffWrapperPlaysAsTheMp3Inside) {
   const auto mp3 = audio_test::ReadFile(audio_test::DataPath("tone1k_stereo.mp3"));
-  const auto fmt = audio_test::CompressedFormat(0x55, 2, 44100, 16000, 1, 0, {1, 0, 2, 0, 0, 0, 0xA1, 1, 1, 0, 0x71, 5});
+  const auto fmt =
+      audio_test::CompressedFormat(0x55, 2, 44100, 16000, 1, 0, {1, 0, 2, 0, 0, 0, 0xA1, 1, 1, 0, 0x71, 5});
   audio_test::TempFile wrapped("tone1k_riff_mp3.wav", audio_test::MakeRiff(fmt, 13230, mp3));
   audio::SourceFormat f;
   const auto pcm = DecodeFile(wrapped.path(), &f);

@@ -237,9 +237,7 @@ TEST_F(ChecklistBrowserTest, ClickChoosesPhaseIndexOrPlace) {
       {0, 3, "Custom", 3},    // an empty title after an empty line: places count every line
       {0, 4, "Custom", 4},    // "Taxi"
       {3, 1, "Standard", 5},  // "after takeoff", the second node, is phase 5
-      {3, 2, "Standard", 6},
-      {3, 3, "Standard", 12},
-      {2, 0, "Listed", 11},
+      {3, 2, "Standard", 6}, {3, 3, "Standard", 12}, {2, 0, "Listed", 11},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.top) + "/" + std::to_string(c.child));

@@ -72,8 +72,8 @@ TEST_F(SequencerTest, CustomRunListStartsItsLinesInOrderAndWrapsAfterTheLast) {
   host.Dispatch(kNextChecklist);
 
   EXPECT_EQ(Titles(), (Texts{"Engine start", "Taxi out", "", "Engine start"}));
-  EXPECT_EQ(host.Items(), (Texts{"A320\\engine\\0.ogg", "A320\\ground\\taxi\\0.ogg",
-                                 "A320\\walkaround\\0.ogg", "A320\\engine\\0.ogg"}));
+  EXPECT_EQ(host.Items(), (Texts{"A320\\engine\\0.ogg", "A320\\ground\\taxi\\0.ogg", "A320\\walkaround\\0.ogg",
+                                 "A320\\engine\\0.ogg"}));
   EXPECT_EQ(positionWhileLastRuns, 0) << "starting the last line wraps the run";
   EXPECT_EQ(state.RunPosition, 1);
 }

@@ -180,13 +180,14 @@ TEST_P(ChecklistNameTest, TheTitleThenTheShowWordReachTheServerInOneBatch) {
   EXPECT_EQ(code, SimLinkCode::kNothingQueued);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Titles, ChecklistNameTest,
-    ::testing::Values(TitleCase{"Empty", "", "write 0x3380 1 00"},
-                      TitleCase{"BeforeTakeoff", "Before Takeoff", "write 0x3380 15 " + Hex("Before Takeoff") + "00"},
-                      TitleCase{"EightBit", "\xC4nderung", "write 0x3380 9 C46E646572756E6700"},
-                      TitleCase{"Long", std::string(1024, 'A'), "write 0x3380 128 " + Hex(std::string(127, 'A')) + "00"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Titles, ChecklistNameTest,
+                         ::testing::Values(TitleCase{"Empty", "", "write 0x3380 1 00"},
+                                           TitleCase{"BeforeTakeoff", "Before Takeoff",
+                                                     "write 0x3380 15 " + Hex("Before Takeoff") + "00"},
+                                           TitleCase{"EightBit", "\xC4nderung", "write 0x3380 9 C46E646572756E6700"},
+                                           TitleCase{"Long", std::string(1024, 'A'),
+                                                     "write 0x3380 128 " + Hex(std::string(127, 'A')) + "00"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LinkTest, ChecklistNameWithTheLinkClosedSendsNothing) {
   StartServer(ServerWith());

@@ -237,9 +237,9 @@ std::string Dump(HWND h, HWND relativeTo, bool top) {
                     ",\"exstyle\":" + Num(static_cast<DWORD>(GetWindowLongA(h, GWL_EXSTYLE))) +
                     ",\"visible\":" + (IsWindowVisible(h) ? "true" : "false") +
                     ",\"enabled\":" + (IsWindowEnabled(h) ? "true" : "false") + ",\"rect\":[" +
-                    std::to_string(origin.x) + "," + std::to_string(origin.y) + "," +
-                    std::to_string(r.right - r.left) + "," + std::to_string(r.bottom - r.top) + "],\"client\":[" +
-                    std::to_string(client.right) + "," + std::to_string(client.bottom) + "],\"font\":" + FontOf(h);
+                    std::to_string(origin.x) + "," + std::to_string(origin.y) + "," + std::to_string(r.right - r.left) +
+                    "," + std::to_string(r.bottom - r.top) + "],\"client\":[" + std::to_string(client.right) + "," +
+                    std::to_string(client.bottom) + "],\"font\":" + FontOf(h);
   if (_stricmp(cls.c_str(), "ComboBox") == 0) {
     const int count = static_cast<int>(SendMessageA(h, CB_GETCOUNT, 0, 0));
     out += ",\"items\":[";
@@ -317,8 +317,7 @@ struct OwnedFind {
 };
 BOOL CALLBACK FindOwnedTooltips(HWND h, LPARAM param) {
   auto* f = reinterpret_cast<OwnedFind*>(param);
-  if (GetWindow(h, GW_OWNER) == f->owner && _stricmp(ClassOf(h).c_str(), TOOLTIPS_CLASSA) == 0)
-    f->found.push_back(h);
+  if (GetWindow(h, GW_OWNER) == f->owner && _stricmp(ClassOf(h).c_str(), TOOLTIPS_CLASSA) == 0) f->found.push_back(h);
   return TRUE;
 }
 
@@ -352,7 +351,8 @@ HTREEITEM TreePath(HWND tree, const std::string& path) {
     HTREEITEM child = reinterpret_cast<HTREEITEM>(
         SendMessageA(tree, TVM_GETNEXTITEM, item ? TVGN_CHILD : TVGN_ROOT, reinterpret_cast<LPARAM>(item)));
     for (int i = 0; i < index && child; ++i)
-      child = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(child)));
+      child =
+          reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(child)));
     if (!child) return nullptr;
     item = child;
     if (slash == std::string::npos) break;
@@ -436,8 +436,7 @@ long TableHandleCount(DWORD pid) {
 long long PrivateRegionBytes(HANDLE process) {
   long long total = 0;
   MEMORY_BASIC_INFORMATION region{};
-  for (const char* address = nullptr;
-       VirtualQueryEx(process, address, &region, sizeof(region)) == sizeof(region);
+  for (const char* address = nullptr; VirtualQueryEx(process, address, &region, sizeof(region)) == sizeof(region);
        address = static_cast<const char*>(region.BaseAddress) + region.RegionSize) {
     if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE) total += static_cast<long long>(region.RegionSize);
     if (region.RegionSize == 0) break;
@@ -494,8 +493,9 @@ int Resources(HWND window) {
 }
 
 int Usage() {
-  fprintf(stderr, "usage: probe dump|find|wait|post|send|pick|click|tree-click|windows|hold|atom|slide|type|"
-                  "broadcast|tray-delete|resources|foreground|modules|hotkey-taken|measure ...\n");
+  fprintf(stderr,
+          "usage: probe dump|find|wait|post|send|pick|click|tree-click|windows|hold|atom|slide|type|"
+          "broadcast|tray-delete|resources|foreground|modules|hotkey-taken|measure ...\n");
   return 2;
 }
 
@@ -580,8 +580,8 @@ int main(int argc, char** argv) {
     if (!remote.ok() || !remote.Write(0, &header, sizeof(header))) return 1;
     // The handler reads the record at once; a modal box it may open must not hold the probe.
     DWORD_PTR ignored = 0;
-    SendMessageTimeoutA(GetParent(tree), WM_NOTIFY, header.idFrom, reinterpret_cast<LPARAM>(remote.at(0)),
-                        SMTO_NORMAL, 1000, &ignored);
+    SendMessageTimeoutA(GetParent(tree), WM_NOTIFY, header.idFrom, reinterpret_cast<LPARAM>(remote.at(0)), SMTO_NORMAL,
+                        1000, &ignored);
     return 0;
   }
   if (command == "slide" && argc >= 4) {
@@ -624,9 +624,9 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (command == "measure" && argc >= 7) {
-    HFONT font = CreateFontA(atoi(argv[3]), 0, 0, 0, atoi(argv[4]), FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                             argv[2]);
+    HFONT font =
+        CreateFontA(atoi(argv[3]), 0, 0, 0, atoi(argv[4]), FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                    CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, argv[2]);
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(dc, font);
     const int width = atoi(argv[5]);

@@ -103,15 +103,12 @@ LRESULT CALLBACK ServerWindow::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LP
     case WM_TIMER:
       if (wParam != kStopTimer) break;
       [[fallthrough]];
-    case WM_CLOSE:
-      DestroyWindow(hwnd);
-      return 0;
+    case WM_CLOSE: DestroyWindow(hwnd); return 0;
     case WM_DESTROY:
       if (self) self->window = nullptr;
       PostQuitMessage(0);
       return 0;
-    default:
-      break;
+    default: break;
   }
   return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
