@@ -46,16 +46,14 @@ HWND CreateNotifyWindow(DeviceBox* box) {
 }  // namespace
 
 DeviceBox::DeviceBox(forms::Form& form, forms::ComboBox& box) : form_(form), box_(box) {
-  window_ = CreateNotifyWindow(this);
-  if (window_ != nullptr) SoundSetNotifyWindow(window_, kLibraryChangedMessage);
+  window_.reset(CreateNotifyWindow(this));
+  if (window_) SoundSetNotifyWindow(window_.get(), kLibraryChangedMessage);
   // Devices plugged in since the list was made appear when the pilot opens it.
   box_.OnDropDown = [] { SoundRefreshDevices(); };
 }
 
-DeviceBox::~DeviceBox() {
-  SoundSetNotifyWindow(nullptr, 0);
-  if (window_ != nullptr) DestroyWindow(window_);
-}
+// The library posts to the window no more before the window goes.
+DeviceBox::~DeviceBox() { SoundSetNotifyWindow(nullptr, 0); }
 
 std::vector<audio::ListedDevice> DeviceBox::LibraryList() {
   std::vector<audio::ListedDevice> list;

@@ -67,9 +67,8 @@ unsigned MonitorDpi(HMONITOR monitor, bool perMonitor) {
     UINT x = 0, y = 0;
     if (getDpi && getDpi(monitor, 0 /* MDT_EFFECTIVE_DPI */, &x, &y) == S_OK && y != 0) return y;
   }
-  HDC screen = GetDC(nullptr);
-  const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 0;
-  if (screen) ReleaseDC(nullptr, screen);
+  const forms::WindowDc screen(nullptr);
+  const int dpi = screen ? GetDeviceCaps(screen.get(), LOGPIXELSY) : 0;
   return dpi > 0 ? static_cast<unsigned>(dpi) : kBaseDpi;
 }
 
@@ -134,13 +133,12 @@ void TitleBanner::Place() {
     fontDpi_ = dpi;
   }
   SIZE text{};
-  if (HDC dc = GetDC(window_.get())) {
-    const HGDIOBJ old = SelectObject(dc, font_.get());
-    GetTextExtentPoint32A(dc, title_.c_str(), static_cast<int>(title_.size()), &text);
+  if (const forms::WindowDc dc(window_.get()); dc) {
+    const HGDIOBJ old = SelectObject(dc.get(), font_.get());
+    GetTextExtentPoint32A(dc.get(), title_.c_str(), static_cast<int>(title_.size()), &text);
     TEXTMETRICA metrics{};
-    if (GetTextMetricsA(dc, &metrics)) text.cy = metrics.tmHeight;
-    SelectObject(dc, old);
-    ReleaseDC(window_.get(), dc);
+    if (GetTextMetricsA(dc.get(), &metrics)) text.cy = metrics.tmHeight;
+    SelectObject(dc.get(), old);
   }
   const RECT& work = info.rcWork;
   const BannerRect place =

@@ -165,7 +165,6 @@ void Control::ApplyDpi(int) {
 Form::~Form() {
   // Controls that outlive their form must not reach back into it.
   for (Control* control : controls_) control->form_ = nullptr;
-  if (tooltip_ && IsWindow(tooltip_)) DestroyWindow(tooltip_);
 }
 
 SIZE Form::OuterSize(int dpi) const {
@@ -212,9 +211,9 @@ void Form::Create(const Layout& layout, HWND owner) {
   }
   font_.reset(MakeFont(dpi_));
   SetFont(font_.get());
-  tooltip_ =
-      CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
-                      CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, Handle(), nullptr, Application::Instance(), nullptr);
+  tooltip_.reset(CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, Handle(), nullptr,
+                                 Application::Instance(), nullptr));
 }
 
 HBRUSH Form::BackgroundBrush() const { return GetSysColorBrush(backgroundColor_); }
@@ -263,10 +262,10 @@ void Form::AddTool(HWND tool, const std::string& text) {
   info.hwnd = Handle();
   info.uId = reinterpret_cast<UINT_PTR>(tool);
   // An empty hint shows no tip at all, as if the control had none.
-  SendMessageA(tooltip_, TTM_DELTOOLA, 0, reinterpret_cast<LPARAM>(&info));
+  SendMessageA(tooltip_.get(), TTM_DELTOOLA, 0, reinterpret_cast<LPARAM>(&info));
   if (text.empty()) return;
   info.lpszText = const_cast<char*>(text.c_str());
-  SendMessageA(tooltip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&info));
+  SendMessageA(tooltip_.get(), TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&info));
 }
 
 void Form::SetHint(Window& control, const std::string& hint) {
@@ -446,13 +445,12 @@ namespace {
 // The label's text in its own font, as the system draws a static text.
 SIZE MeasureLabelText(HWND label, const std::string& text, int wrapWidth) {
   RECT rect{0, 0, wrapWidth, 0};
-  HDC dc = GetDC(label);
+  const WindowDc dc(label);
   if (!dc) return {};
-  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(label, WM_GETFONT, 0, 0)));
+  HGDIOBJ old = SelectObject(dc.get(), reinterpret_cast<HGDIOBJ>(SendMessageA(label, WM_GETFONT, 0, 0)));
   const UINT flags = DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS | (wrapWidth > 0 ? DT_WORDBREAK : DT_SINGLELINE);
-  DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &rect, flags);
-  SelectObject(dc, old);
-  ReleaseDC(label, dc);
+  DrawTextA(dc.get(), text.c_str(), static_cast<int>(text.size()), &rect, flags);
+  SelectObject(dc.get(), old);
   return {rect.right - rect.left, rect.bottom - rect.top};
 }
 

@@ -15,29 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "forms/handles.h"
 #include "hotkeys/hotkey_ids.h"
 #include "hotkeys/refusal_message.h"
 #include "hotkeys/shortcut.h"
 
 namespace hotkeys {
-
-// Owns one reference to a global atom; deletes it when it goes.
-class GlobalAtom {
- public:
-  GlobalAtom() = default;
-  explicit GlobalAtom(const char* name) : atom_(::GlobalAddAtomA(name)) {}
-  ~GlobalAtom() { Reset(); }
-  GlobalAtom(GlobalAtom&& other) noexcept : atom_(other.atom_) { other.atom_ = 0; }
-  GlobalAtom& operator=(GlobalAtom&& other) noexcept;
-  GlobalAtom(const GlobalAtom&) = delete;
-  GlobalAtom& operator=(const GlobalAtom&) = delete;
-
-  ATOM Value() const { return atom_; }
-  void Reset();
-
- private:
-  ATOM atom_ = 0;
-};
 
 // Reads one value of the "Settings" section of settings.ini, empty when the key
 // is missing. The main window backs it with one settings object per call, so
@@ -142,7 +125,7 @@ class StoredHotkeys {
 
  private:
   struct Slot {
-    GlobalAtom atom;
+    forms::GlobalAtom atom;
     std::optional<HotKey> registered;  // what the system holds under the id
     std::string text;                  // the text it came from
   };

@@ -54,20 +54,20 @@ std::uintptr_t SystemLookout::FindServerWindow() {
 SimLinkService::SimLinkService(LinkObserver& observer, UINT lookUpPeriodMs)
     : window_(CreateServiceWindow(&SimLinkService::WindowProc)),
       thread_(operations_,
-              [window = window_.Get()] {
+              [window = window_.get()] {
                 if (window) PostMessageA(window, kLinkReportMessage, 0, 0);
               }),
       follower_(thread_, lookout_, observer) {
   if (!window_) return;
   // Set only now: no message reaches the service before it is whole.
-  SetWindowLongPtrA(window_.Get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  SetTimer(window_.Get(), kLookUpTimer, lookUpPeriodMs, nullptr);
+  SetWindowLongPtrA(window_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  SetTimer(window_.get(), kLookUpTimer, lookUpPeriodMs, nullptr);
 }
 
 SimLinkService::~SimLinkService() {
   if (!window_) return;
-  KillTimer(window_.Get(), kLookUpTimer);
-  SetWindowLongPtrA(window_.Get(), GWLP_USERDATA, 0);
+  KillTimer(window_.get(), kLookUpTimer);
+  SetWindowLongPtrA(window_.get(), GWLP_USERDATA, 0);
 }
 
 LRESULT CALLBACK SimLinkService::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -14,7 +14,6 @@
 //   request_queue.h / .cpp             the requests in the area and the client's record of them
 //   wire.h / .cpp                      names, sizes and record layout shared with the server
 //   result_codes.h                     result codes, their texts, simulator numbers
-//   win_owners.h                       owners of the link's Win32 handles
 //
 // Threads: one thread at a time uses the link (in the program, the link thread
 // of link_thread.h); the state is process-wide and has no lock. Only

@@ -28,29 +28,28 @@ constexpr ULONGLONG kRetryAfterFailureMs = 1000;
 // Registration with the multimedia class scheduler, where the system has it.
 class MmcssRegistration {
  public:
-  MmcssRegistration() {
-    avrt_ = LoadLibraryA("avrt.dll");
-    if (avrt_ == nullptr) return;
+  MmcssRegistration() : avrt_(LoadLibraryA("avrt.dll")) {
+    if (!avrt_) return;
     using SetFn = HANDLE(WINAPI*)(LPCSTR, LPDWORD);
-    auto set = reinterpret_cast<SetFn>(reinterpret_cast<void*>(GetProcAddress(avrt_, "AvSetMmThreadCharacteristicsA")));
+    auto set =
+        reinterpret_cast<SetFn>(reinterpret_cast<void*>(GetProcAddress(avrt_.get(), "AvSetMmThreadCharacteristicsA")));
     DWORD index = 0;
     if (set != nullptr) task_ = set("Audio", &index);
   }
   ~MmcssRegistration() {
     if (task_ != nullptr) {
       using RevertFn = BOOL(WINAPI*)(HANDLE);
-      auto revert =
-          reinterpret_cast<RevertFn>(reinterpret_cast<void*>(GetProcAddress(avrt_, "AvRevertMmThreadCharacteristics")));
+      auto revert = reinterpret_cast<RevertFn>(
+          reinterpret_cast<void*>(GetProcAddress(avrt_.get(), "AvRevertMmThreadCharacteristics")));
       if (revert != nullptr) revert(task_);
     }
-    if (avrt_ != nullptr) FreeLibrary(avrt_);
   }
   MmcssRegistration(const MmcssRegistration&) = delete;
   MmcssRegistration& operator=(const MmcssRegistration&) = delete;
 
  private:
-  HMODULE avrt_ = nullptr;
-  HANDLE task_ = nullptr;
+  forms::ModuleHandle avrt_;
+  HANDLE task_ = nullptr;  // the registration, not a handle to close
 };
 
 enum class SampleType { kFloat32, kInt16, kInt24, kInt32 };
@@ -446,7 +445,7 @@ void WasapiOutput::Run(Mixer& mixer) {
   try {
     ComApartment com(COINIT_MULTITHREADED);
     MmcssRegistration mmcss;
-    EventHandle bufferEvent(CreateEventA(nullptr, FALSE, FALSE, nullptr));
+    const forms::KernelHandle bufferEvent(CreateEventA(nullptr, FALSE, FALSE, nullptr));
     Session session(mixer, bufferEvent.get(), chosenId_, silentRate_, status_);
     const bool ok = com.Usable() && bufferEvent && session.Prepare();
     if (ok) session.OpenBest();

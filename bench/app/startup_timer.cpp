@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "forms/handles.h"
+
 namespace {
 
 double NowMs() {
@@ -47,20 +49,6 @@ BOOL CALLBACK FindVisible(HWND hwnd, LPARAM param) {
   return TRUE;
 }
 
-class Handle {
- public:
-  explicit Handle(HANDLE h = nullptr) : h_(h) {}
-  ~Handle() {
-    if (h_) CloseHandle(h_);
-  }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  HANDLE get() const { return h_; }
-
- private:
-  HANDLE h_;
-};
-
 // Milliseconds to the visible window, or a negative number when it never came.
 double TimeOneStart(const std::string& program, const char* cls) {
   std::string folder = program.substr(0, program.find_last_of("\\/") + 1);
@@ -72,7 +60,7 @@ double TimeOneStart(const std::string& program, const char* cls) {
   if (!CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
                       folder.empty() ? nullptr : folder.c_str(), &startup, &info))
     return -1;
-  Handle process(info.hProcess), thread(info.hThread);
+  const forms::KernelHandle process(info.hProcess), thread(info.hThread);
   Found found{info.dwProcessId, cls};
   double visibleAt = -1;
   while (NowMs() - start < 60000) {

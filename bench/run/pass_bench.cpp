@@ -21,6 +21,7 @@
 
 #include "catalogue/phases.h"
 #include "forms/application.h"
+#include "forms/handles.h"
 #include "run/checklist_run.h"
 #include "run/timer_resolution.h"
 #include "tests/run/win32_pump_host.h"
@@ -58,9 +59,9 @@ void Report(const char* what, const std::vector<double>& ms) {
               Percentile(ms, 1.0));
 }
 
-HWND HiddenWindow() {
-  return ::CreateWindowExA(0, "STATIC", "Parlanta bench", WS_OVERLAPPEDWINDOW, 10, 10, 331, 160, nullptr, nullptr,
-                           ::GetModuleHandleA(nullptr), nullptr);
+forms::WindowHandle HiddenWindow() {
+  return forms::WindowHandle(::CreateWindowExA(0, "STATIC", "Parlanta bench", WS_OVERLAPPEDWINDOW, 10, 10, 331, 160,
+                                               nullptr, nullptr, ::GetModuleHandleA(nullptr), nullptr));
 }
 
 std::vector<double> TimePasses(int count) {
@@ -76,14 +77,13 @@ std::vector<double> TimePasses(int count) {
 }
 
 void BenchPasses() {
-  const HWND window = HiddenWindow();
+  const forms::WindowHandle window = HiddenWindow();
   Report("pass, default timer resolution", TimePasses(300));
   {
     run::TimerResolution resolution;
     std::printf("timeBeginPeriod(1) %s\n", resolution.Active() ? "granted" : "refused");
     Report("pass, 1 ms timer resolution", TimePasses(3000));
   }
-  ::DestroyWindow(window);
 }
 
 // A next-item press handed in at the top with no checklist running: exactly
@@ -134,13 +134,12 @@ double ProcessCpuMs() {
 double LinuxProcessCpuMs(long pid) {
   if (pid <= 0) return -1;
   const std::string path = "Z:\\proc\\" + std::to_string(pid) + "\\stat";
-  const HANDLE file =
-      ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return -1;
+  const forms::FileHandle file(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                             OPEN_EXISTING, 0, nullptr));
+  if (!file) return -1;
   char text[1024] = {};
   DWORD got = 0;
-  ::ReadFile(file, text, sizeof(text) - 1, &got, nullptr);
-  ::CloseHandle(file);
+  ::ReadFile(file.get(), text, sizeof(text) - 1, &got, nullptr);
   // Fields 14 and 15 (user and system time, in ticks of 1/100 s) follow the
   // command name, which ends at the last ')'.
   const char* rest = std::strrchr(text, ')');
@@ -222,7 +221,7 @@ void BenchWait(double seconds, long serverPid, int rounds_asked) {
   runtest::TempTree tree;
   tree.Folder("checklist\\A320\\receiving aircraft");
   tree.File("checklist\\A320\\receiving aircraft\\0.wav");
-  const HWND window = HiddenWindow();
+  const forms::WindowHandle window = HiddenWindow();
   run::TimerResolution resolution;
   const long passes = static_cast<long>(seconds * 1000.0);
   const int rounds = rounds_asked > 0 ? rounds_asked : 3;
@@ -262,7 +261,6 @@ void BenchWait(double seconds, long serverPid, int rounds_asked) {
   }
   std::printf("\n");
   std::fflush(stdout);
-  ::DestroyWindow(window);
 }
 
 // Where a waiting pass's CPU goes: the sleep alone, then with the message
@@ -271,7 +269,7 @@ void BenchWait(double seconds, long serverPid, int rounds_asked) {
 void BenchBreakdown(double seconds) {
   runtest::TempTree tree;
   const std::string item = tree.File("0.wav");
-  const HWND window = HiddenWindow();
+  const forms::WindowHandle window = HiddenWindow();
   run::TimerResolution resolution;
   run::RunState state;
   runtest::Win32PumpHost probe(state, tree.Root());
@@ -293,7 +291,6 @@ void BenchBreakdown(double seconds) {
     std::printf("%-34s %ld passes, process CPU %.0f ms = %.2f%% of one core, %.1f us a pass\n", kNames[parts], passes,
                 cpu, 100.0 * cpu / wall, 1000.0 * cpu / static_cast<double>(passes));
   }
-  ::DestroyWindow(window);
 }
 
 void BenchNesting() {

@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <memory>
 #include <string>
-#include <type_traits>
 #include <vector>
+
+#include "forms/handles.h"
 
 namespace {
 
@@ -62,9 +62,8 @@ TEST_F(ProgramVersion, NamesTheProgramAndTheProjectsVersion) {
 }
 
 TEST(ProgramManifest, AsksForWhatTheProgramNeeds) {
-  const std::unique_ptr<std::remove_pointer_t<HMODULE>, decltype(&FreeLibrary)> program(
-      LoadLibraryExA(ProgramPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE), &FreeLibrary);
-  ASSERT_NE(program, nullptr);
+  const forms::ModuleHandle program(LoadLibraryExA(ProgramPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+  ASSERT_TRUE(program);
   HRSRC found = FindResourceA(program.get(), MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24));  // RT_MANIFEST
   ASSERT_NE(found, nullptr) << "no manifest";
   const char* bytes = static_cast<const char*>(LockResource(LoadResource(program.get(), found)));

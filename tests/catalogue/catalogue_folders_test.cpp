@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "catalogue/folders.h"
+#include "forms/handles.h"
 
 namespace catalogue {
 namespace {
@@ -120,12 +121,12 @@ TEST_F(TempTree, ReadsLinesAndReportsALockedFile) {
   EXPECT_EQ(lines, (std::vector<std::string>{"before start:Before start", "", "taxi:Taxi"}));
 
   // Another program holding the file open for writing locks the reader out.
-  HANDLE writer = CreateFileA((root_ + "checklists.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+  forms::FileHandle writer(CreateFileA((root_ + "checklists.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                       OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(writer);
   lines = {"stale"};
   EXPECT_FALSE(ReadChecklistLines(root_ + "checklists.txt", lines));
-  CloseHandle(writer);
+  writer.reset();
   EXPECT_FALSE(ReadChecklistLines(root_ + "absent.txt", lines));
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "forms/handles.h"
 #include "hotkeys/keyboard_layout_win.h"
 #include "hotkeys/registration.h"
 
@@ -27,8 +28,10 @@ HWND MessageWindow() {
 class RegistrationTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    window = MessageWindow();
-    probe = MessageWindow();
+    windowOwner.reset(MessageWindow());
+    probeOwner.reset(MessageWindow());
+    window = windowOwner.get();
+    probe = probeOwner.get();
     ASSERT_NE(window, nullptr);
     ASSERT_NE(probe, nullptr);
     atomsHeldElsewhere = false;
@@ -38,8 +41,8 @@ class RegistrationTest : public ::testing::Test {
   }
   void TearDown() override {
     hotkeys.ReleaseHotkeys(window);
-    ::DestroyWindow(probe);
-    ::DestroyWindow(window);
+    probeOwner.reset();
+    windowOwner.reset();
   }
 
   hotkeys::SettingsReader Reader() {
@@ -85,8 +88,9 @@ class RegistrationTest : public ::testing::Test {
     return 0;
   }
 
-  HWND window = nullptr;
-  HWND probe = nullptr;
+  forms::WindowHandle windowOwner, probeOwner;
+  HWND window = nullptr;  // windowOwner's
+  HWND probe = nullptr;   // probeOwner's
   bool atomsHeldElsewhere = false;
   std::map<std::string, std::string> settings;
   std::vector<std::string> asked;

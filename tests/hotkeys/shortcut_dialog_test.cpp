@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "forms/application.h"
+#include "forms/handles.h"
 #include "hotkeys/keyboard_layout_win.h"
 #include "hotkeys/shortcut_dialog.h"
 
@@ -211,13 +212,12 @@ TEST_F(ShortcutDialogTest, LayoutFollowsTheDesign) {
 // The size a static text control needs for its text in its own font.
 SIZE TextExtent(const forms::Window& label, int wrapWidth) {
   const std::string text = label.Text();
-  HDC dc = GetDC(label.Handle());
-  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(label.Handle(), WM_GETFONT, 0, 0)));
+  const forms::WindowDc dc(label.Handle());
+  HGDIOBJ old = SelectObject(dc.get(), reinterpret_cast<HGDIOBJ>(SendMessageA(label.Handle(), WM_GETFONT, 0, 0)));
   RECT rect{0, 0, wrapWidth, 0};
-  DrawTextA(dc, text.c_str(), -1, &rect,
+  DrawTextA(dc.get(), text.c_str(), -1, &rect,
             DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS | (wrapWidth ? DT_WORDBREAK : DT_SINGLELINE));
-  SelectObject(dc, old);
-  ReleaseDC(label.Handle(), dc);
+  SelectObject(dc.get(), old);
   return {rect.right, rect.bottom};
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "forms/handles.h"
 #include "simlink/checklist_name.h"
 #include "simlink/sim_link.h"
 #include "simlink/wire.h"
@@ -92,14 +93,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(LinkTest, AnAreaNameAlreadyTakenIsNeverShared) {
   StartServer(ServerWith());
   const AreaNameText name = AreaName(GetCurrentProcessId());
-  HANDLE squatter = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kAreaSize, name.data());
-  ASSERT_NE(squatter, nullptr);
+  forms::KernelHandle squatter(
+      CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kAreaSize, name.data()));
+  ASSERT_TRUE(squatter);
 
   SimLinkCode code = SimLinkCode::kOk;
   EXPECT_FALSE(SimLinkOpen(0, code));
   EXPECT_EQ(code, SimLinkCode::kMappingNotCreated);
   EXPECT_FALSE(SimLinkIsOpen());
-  CloseHandle(squatter);
+  squatter.reset();
 
   EXPECT_TRUE(SimLinkOpen(0, code)) << "closing on failure released the atom and the area";
 }
