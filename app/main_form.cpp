@@ -233,7 +233,7 @@ void TFormMain::CBAudioDeviceChange() {
   // Text typed into the box selects no entry: there is no device to open, and
   // the user hears nothing until an entry is picked.
   const int device = CBAudioDevice.ItemIndex();
-  if (device < 0) throw run::RangeCheckError();
+  if (device < 0) throw forms::RangeCheckError();
   SoundInit(device, kOutputRate, kOutputFlags, forms::Application::Handle(), nullptr);
   SoundStart();
   devices_->Picked(device);

@@ -7,8 +7,8 @@
 #include "catalogue/fields.h"
 #include "catalogue/folders.h"
 #include "forms/application.h"
+#include "forms/errors.h"
 #include "forms/messages.h"
-#include "run/run_errors.h"
 
 namespace catalogue {
 namespace {
@@ -177,7 +177,7 @@ void TFChecklists::TreeView1Click() {
   const std::string aircraft = TreeView1.ItemText(parent);
   target_->ShowAircraftName(aircraft);
   const auto position = static_cast<std::size_t>(TreeView1.Data(node));
-  if (position > kLastRunPosition) throw run::RangeCheckError();
+  if (position > kLastRunPosition) throw forms::RangeCheckError();
   target_->ChooseChecklist(aircraft, static_cast<std::uint8_t>(position));
 }
 

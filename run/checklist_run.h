@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "forms/errors.h"
 #include "hotkeys/hotkey_ids.h"
-#include "run/run_errors.h"
 #include "run/run_host.h"
 #include "run/run_state.h"
 

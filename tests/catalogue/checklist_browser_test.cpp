@@ -18,7 +18,7 @@
 
 #include "catalogue/checklist_browser.h"
 #include "forms/application.h"
-#include "run/run_errors.h"
+#include "forms/errors.h"
 
 namespace catalogue {
 namespace {
@@ -272,7 +272,7 @@ TEST_F(ChecklistBrowserTest, PlacePast255IsARangeErrorAfterTheNameIsShown) {
   try {
     browser_->TreeView1Click();
     ADD_FAILURE() << "no range error";
-  } catch (const run::RangeCheckError& error) {
+  } catch (const forms::RangeCheckError& error) {
     EXPECT_STREQ(error.what(), "Range check error");
   }
   EXPECT_EQ(choice_.shown, "Long;");

@@ -184,7 +184,7 @@ TEST_F(PlayerTest, StartAfterCloseShowsNothing) {
   host.AddChecklist("A320", kFirst, {"0.ogg"});
   state.AppClosing = true;
 
-  EXPECT_THROW(run.PlayPhaseChecklist(kFirst, "A320", "Receiving Aircraft"), run::SilentAbort);
+  EXPECT_THROW(run.PlayPhaseChecklist(kFirst, "A320", "Receiving Aircraft"), forms::SilentAbort);
   EXPECT_TRUE(host.log.empty());
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "forms/errors.h"
 #include "run/checklist_run.h"
 
 namespace runtest {
@@ -71,9 +72,9 @@ class ScriptedHost : public run::RunHost {
   void Dispatch(std::uint32_t hotkeyId) {
     try {
       run_->HotkeyMessage(hotkeyId, kIds);
-    } catch (const run::SilentAbort&) {
+    } catch (const forms::SilentAbort&) {
       ++silentAborts;
-    } catch (const run::RangeCheckError& error) {
+    } catch (const forms::RangeCheckError& error) {
       errorBoxes.push_back(error.what());
     }
   }

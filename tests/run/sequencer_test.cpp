@@ -139,7 +139,7 @@ TEST_F(SequencerTest, RunPositionStopsAt255WithARangeErrorAndTheFlagSet) {
   EXPECT_EQ(Titles(), (Texts{"T254"}));
   EXPECT_EQ(host.Items(), (Texts{"A320\\c254\\0.ogg", "A320\\c254\\1.ogg"}))
       << "the refused press still steps the running checklist on";
-  const run::RangeCheckError error;
+  const forms::RangeCheckError error;
   EXPECT_STREQ(error.what(), "Range check error");
 }
 

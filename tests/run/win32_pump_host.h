@@ -119,7 +119,7 @@ class Win32PumpHost : public run::Win32SystemHost {
       // No exception may leave a window procedure.
       try {
         host->run_->HotkeyMessage(static_cast<std::uint32_t>(wParam), kIds);
-      } catch (const run::SilentAbort&) {
+      } catch (const forms::SilentAbort&) {
         ++host->silentAborts;
       } catch (const std::exception& error) {
         host->errors.push_back(error.what());
