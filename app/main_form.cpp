@@ -3,7 +3,7 @@
 #include <exception>
 #include <utility>
 
-#include "app/form_links.h"
+#include "app/main_window_links.h"
 #include "app/settings.h"
 #include "app/single_instance.h"
 #include "app/tray.h"
