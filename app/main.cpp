@@ -22,8 +22,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   app::InstanceLock instanceLock;
   if (instanceLock.Role() == app::InstanceRole::Second) {
     instanceLock.Release();
-    app::ActivateRunningInstance(kFindRunningWindowMilliseconds);
-    return 0;
+    if (app::ActivateRunningInstance(kFindRunningWindowMilliseconds)) return 0;
+    // No running program answered: the one that held the lock has ended (or
+    // died) meanwhile. This start runs, unless the lock is still held.
+    instanceLock.Retake();
+    if (instanceLock.Role() == app::InstanceRole::Second) return 0;
   }
 
   // A waiting pass of the checklist run is a 1 ms sleep; the system's default

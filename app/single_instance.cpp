@@ -31,11 +31,14 @@ InstanceRole InstanceRoleFromMutexAnswer(bool gotHandle, DWORD error) {
   return error == ERROR_ACCESS_DENIED ? InstanceRole::Second : InstanceRole::First;
 }
 
-InstanceLock::InstanceLock(const char* name) {
+InstanceLock::InstanceLock(const char* name) : name_(name) { Retake(); }
+
+void InstanceLock::Retake() {
+  Release();
   // Not owned at creation: existence alone marks a running Parlanta, and the
   // handle's closing (also by the system when the process ends) ends it.
   SetLastError(ERROR_SUCCESS);
-  HANDLE mutex = CreateMutexA(nullptr, FALSE, name);
+  HANDLE mutex = CreateMutexA(nullptr, FALSE, name_);
   const DWORD error = GetLastError();
   mutex_.reset(mutex);
   role_ = InstanceRoleFromMutexAnswer(mutex != nullptr, error);

@@ -38,11 +38,15 @@ class InstanceLock {
   InstanceLock& operator=(const InstanceLock&) = delete;
 
   InstanceRole Role() const { return role_; }
+  // Asks again, after the program that held the lock showed no window: it
+  // may have ended meanwhile (or died, its lock going a moment later).
+  void Retake();
   // The main window has closed: from now on a new start runs on its own,
   // even while this program is still ending (an item playing out).
   void Release();
 
  private:
+  const char* name_;
   forms::KernelHandle mutex_;
   InstanceRole role_ = InstanceRole::First;
 };

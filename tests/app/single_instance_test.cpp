@@ -44,5 +44,22 @@ TEST(InstanceLock, TheFirstHoldsTheNameUntilItIsReleased) {
   EXPECT_EQ(fourth.Role(), InstanceRole::First);
 }
 
+// A start that found the lock held and no program answering asks again: the
+// holder may have ended in the meantime (under Wine a killed process's lock
+// lingers a moment), and then this start runs.
+TEST(InstanceLock, AStartAsksAgainWhenTheHolderHasGone) {
+  const std::string name = "Local\\Parlanta.Test.Retake." + std::to_string(GetCurrentProcessId());
+  InstanceLock holder(name.c_str());
+  InstanceLock start(name.c_str());
+  ASSERT_EQ(start.Role(), InstanceRole::Second);
+  start.Release();
+  start.Retake();
+  EXPECT_EQ(start.Role(), InstanceRole::Second) << "the holder still runs";
+  start.Release();
+  holder.Release();
+  start.Retake();
+  EXPECT_EQ(start.Role(), InstanceRole::First);
+}
+
 }  // namespace
 }  // namespace app
