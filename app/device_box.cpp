@@ -7,6 +7,7 @@
 #include "forms/application.h"
 #include "forms/convert.h"
 #include "forms/errors.h"
+#include "forms/system_error.h"
 
 namespace app {
 namespace {
@@ -34,11 +35,14 @@ HWND CreateNotifyWindow(DeviceBox* box) {
     wc.lpfnWndProc = &NotifyWindowProc;
     wc.hInstance = forms::Application::Instance();
     wc.lpszClassName = kWindowClass;
-    return RegisterClassExA(&wc) != 0;
+    if (RegisterClassExA(&wc) != 0) return true;
+    forms::TraceLastError(std::string("RegisterClassExA ") + kWindowClass);
+    return false;
   }();
   if (!registered) return nullptr;
   HWND window = CreateWindowExA(0, kWindowClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                 forms::Application::Instance(), nullptr);
+  if (window == nullptr) forms::TraceLastError(std::string("CreateWindowExA ") + kWindowClass);
   if (window != nullptr) SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(box));
   return window;
 }

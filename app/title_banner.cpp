@@ -2,6 +2,7 @@
 
 #include "app/title_banner_layout.h"
 #include "forms/application.h"
+#include "forms/system_error.h"
 
 namespace app {
 
@@ -105,7 +106,9 @@ bool TitleBanner::MakeWindow() {
   windowClass.lpfnWndProc = &TitleBanner::WindowProc;
   windowClass.hInstance = instance;
   windowClass.lpszClassName = kClassName;
-  RegisterClassA(&windowClass);  // fails harmlessly once registered
+  // Fails harmlessly once registered.
+  if (!RegisterClassA(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+    forms::TraceLastError(std::string("RegisterClassA ") + kClassName);
 
   const PerMonitorScope scope(true);
   perMonitorDpi_ = scope.Active();
@@ -113,7 +116,10 @@ bool TitleBanner::MakeWindow() {
   // owner, a tool window (no taskbar button), and never activated.
   window_.reset(CreateWindowExA(WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE,
                                 kClassName, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, instance, nullptr));
-  if (!window_) return false;
+  if (!window_) {
+    forms::TraceLastError(std::string("CreateWindowExA ") + kClassName);
+    return false;
+  }
   SetWindowLongPtrA(window_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   return true;
 }
@@ -130,6 +136,7 @@ void TitleBanner::Place() {
   if (!font_ || fontDpi_ != dpi) {
     font_.reset(CreateFontA(BannerFontHeight(dpi), 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH, "Tahoma"));
+    if (!font_) forms::TraceLastError("CreateFontA Tahoma");
     fontDpi_ = dpi;
   }
   SIZE text{};

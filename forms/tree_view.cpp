@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "forms/system_error.h"
+
 namespace forms {
 namespace {
 
@@ -24,7 +26,10 @@ void TreeView::Create(Window& parent, Form& form, const Place& place) {
   tip_.reset(CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
                              CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, form.Handle(), nullptr,
                              nullptr, nullptr));
-  if (!tip_) return;
+  if (!tip_) {
+    TraceLastError("CreateWindowExA " TOOLTIPS_CLASSA);
+    return;
+  }
   // One tool, the whole tree; the text is asked for (and sent to the tree
   // itself) each time the tip appears.
   TOOLINFOA tool{};

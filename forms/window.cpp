@@ -9,6 +9,7 @@
 #include "forms/application.h"
 #include "forms/dpi_win.h"
 #include "forms/errors.h"
+#include "forms/system_error.h"
 
 namespace forms {
 namespace {
@@ -19,8 +20,10 @@ int nextControlId = 100;
 constexpr UINT kDpiChangedMessage = 0x02E0;
 
 HFONT MakeFontFor(const char* face, int height, int weight) {
-  return CreateFontA(height, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                     CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face);
+  HFONT font = CreateFontA(height, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                           CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face);
+  if (!font) TraceLastError("CreateFontA");
+  return font;
 }
 
 // The object behind each window of ours. Every message looks it up, so it lives
@@ -150,7 +153,10 @@ void Control::CreateControl(Window& parent, Form& form, const char* systemClass,
       CreateWindowExA(exStyle, systemClass, text.c_str(), WS_CHILD | WS_VISIBLE | style, scaled.left, scaled.top,
                       scaled.width, scaled.height, parent.Handle(),
                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(nextControlId++)), Application::Instance(), nullptr);
-  if (!hwnd) return;
+  if (!hwnd) {
+    TraceLastError(std::string("CreateWindowExA ") + systemClass);
+    return;
+  }
   Subclass(hwnd);
   form.controls_.push_back(this);
   SetFont(form.Font());
@@ -194,15 +200,16 @@ void Form::Create(const Layout& layout, HWND owner) {
     wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
     wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(layout.backgroundColor + 1));
     wc.lpszClassName = layout.className;
-    RegisterClassExA(&wc);
+    if (!RegisterClassExA(&wc)) TraceLastError(std::string("RegisterClassExA ") + layout.className);
   }
 
   // Sized first for the system DPI; where the monitor it lands on has
   // another, it is sized again before anything is shown.
   dpi_ = WindowDpi(nullptr);
   const SIZE outer = OuterSize(dpi_);
-  CreateWindowExA(layout.exStyle, layout.className, layout.caption.c_str(), layout.style, layout.left, layout.top,
-                  outer.cx, outer.cy, owner, nullptr, Application::Instance(), this);
+  if (!CreateWindowExA(layout.exStyle, layout.className, layout.caption.c_str(), layout.style, layout.left, layout.top,
+                       outer.cx, outer.cy, owner, nullptr, Application::Instance(), this))
+    TraceLastError(std::string("CreateWindowExA ") + layout.className);
   if (!Handle()) return;
   if (const int dpi = WindowDpi(Handle()); dpi != dpi_) {
     dpi_ = dpi;
@@ -214,6 +221,7 @@ void Form::Create(const Layout& layout, HWND owner) {
   tooltip_.reset(CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
                                  CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, Handle(), nullptr,
                                  Application::Instance(), nullptr));
+  if (!tooltip_) TraceLastError("CreateWindowExA " TOOLTIPS_CLASSA);
 }
 
 HBRUSH Form::BackgroundBrush() const { return GetSysColorBrush(backgroundColor_); }

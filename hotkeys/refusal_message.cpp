@@ -16,7 +16,9 @@ std::string RefusalMessage(const std::vector<RefusedKey>& refused) {
                    " only.";
         break;
       case Refusal::SystemRefused:
-        message += quoted + " cannot be the shortcut for " + key.action + ": Windows refused it.";
+        // The code lets a developer tell why from the pilot's report.
+        message += quoted + " cannot be the shortcut for " + key.action + ": Windows refused it" +
+                   (key.error != 0 ? " (error " + std::to_string(key.error) + ")." : ".");
         break;
     }
     message += "\n";

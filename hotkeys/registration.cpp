@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "forms/system_error.h"
 #include "hotkeys/keyboard_layout_win.h"
 
 namespace hotkeys {
@@ -32,7 +33,7 @@ std::vector<RefusedKey> RegistrationResult::Refused() const {
   for (std::size_t i = 0; i < slots.size(); ++i) {
     const RegistrationOutcome& outcome = slots[i];
     if (!outcome.attempted || outcome.registered) continue;
-    RefusedKey key{outcome.text, kHotkeySlots[i].action, outcome.refusal, {}};
+    RefusedKey key{outcome.text, kHotkeySlots[i].action, outcome.refusal, {}, outcome.error};
     if (outcome.refusal == Refusal::SameAsEarlier) key.keptBy = kHotkeySlots[outcome.keptBy].action;
     refused.push_back(std::move(key));
   }
@@ -112,6 +113,7 @@ RegistrationResult StoredHotkeys::RegisterStoredHotkeys(HWND window, const Setti
       slot.text = outcome.text;
     } else {
       outcome.error = error;
+      forms::TraceSystemError("RegisterHotKey " + outcome.text, error);
       outcome.refusal = error == ERROR_HOTKEY_ALREADY_REGISTERED ? Refusal::TakenElsewhere : Refusal::SystemRefused;
     }
   }

@@ -1,5 +1,8 @@
 #include "simlink/link_service_win.h"
 
+#include <string>
+
+#include "forms/system_error.h"
 #include "simlink/checklist_name.h"
 #include "simlink/sim_link.h"
 #include "simlink/wire.h"
@@ -17,8 +20,12 @@ HWND CreateServiceWindow(WNDPROC procedure) {
   windowClass.lpfnWndProc = procedure;
   windowClass.hInstance = instance;
   windowClass.lpszClassName = kWindowClass;
-  RegisterClassA(&windowClass);  // fails harmlessly once it is registered
-  return CreateWindowExA(0, kWindowClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
+  // Fails harmlessly once it is registered.
+  if (!RegisterClassA(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+    forms::TraceLastError(std::string("RegisterClassA ") + kWindowClass);
+  HWND window = CreateWindowExA(0, kWindowClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
+  if (!window) forms::TraceLastError(std::string("CreateWindowExA ") + kWindowClass);
+  return window;
 }
 
 HWND AsWindow(std::uintptr_t window) { return reinterpret_cast<HWND>(window); }

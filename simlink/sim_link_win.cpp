@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "forms/handles.h"
+#include "forms/system_error.h"
 #include "simlink/batch.h"
 #include "simlink/request_queue.h"
 #include "simlink/sim_link.h"
@@ -13,7 +14,11 @@ namespace {
 // Set by SimLinkAbandonSends, cleared by SimLinkClose. Manual-reset, so a
 // pause can wait on it; made once and kept for the whole run.
 HANDLE AbandonEvent() noexcept {
-  static const forms::KernelHandle event(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  static const forms::KernelHandle event = [] {
+    HANDLE made = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (!made) forms::TraceLastError("CreateEventA (the link's abandon event)");
+    return forms::KernelHandle(made);
+  }();
   return event.get();
 }
 
@@ -89,17 +94,26 @@ class Link {
 
     const AreaNameText name = AreaName(GetCurrentProcessId());
     atom.reset(GlobalAddAtomA(name.data()));
-    if (!atom) return Fail(SimLinkCode::kAtomNotCreated);
+    if (!atom) {
+      forms::TraceLastError("GlobalAddAtomA");
+      return Fail(SimLinkCode::kAtomNotCreated);
+    }
 
     HANDLE created = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kAreaSize, name.data());
     const DWORD createError = GetLastError();
     mapping.reset(created);
     // An area of that name that already exists was made by someone else:
     // never share it.
-    if (!mapping || createError == ERROR_ALREADY_EXISTS) return Fail(SimLinkCode::kMappingNotCreated);
+    if (!mapping || createError == ERROR_ALREADY_EXISTS) {
+      forms::TraceSystemError("CreateFileMappingA", createError);
+      return Fail(SimLinkCode::kMappingNotCreated);
+    }
 
     area.reset(MapViewOfFile(mapping.get(), FILE_MAP_WRITE, 0, 0, 0));
-    if (!area) return Fail(SimLinkCode::kViewNotMapped);
+    if (!area) {
+      forms::TraceLastError("MapViewOfFile");
+      return Fail(SimLinkCode::kViewNotMapped);
+    }
     queue.Attach(static_cast<std::byte*>(area.get()));
 
     WindowTransport transport(window, message, atom.get(), lastSendError);

@@ -7,6 +7,7 @@
 
 #include "audio/win/com.h"
 #include "audio/win/output_status.h"
+#include "forms/system_error.h"
 
 namespace audio::win {
 namespace {
@@ -32,8 +33,10 @@ std::vector<DeviceEntry> ListDevices() {
   out.push_back({"No sound", "", L""});
   out.push_back({"Default", "", L""});
   ComPtr<IMMDeviceEnumerator> enumerator;
-  if (FAILED(CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL, __uuidof(IMMDeviceEnumerator),
-                              enumerator.PutVoid()))) {
+  if (const HRESULT made = CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL,
+                                            __uuidof(IMMDeviceEnumerator), enumerator.PutVoid());
+      FAILED(made)) {
+    forms::TraceHresult("CoCreateInstance MMDeviceEnumerator", made);
     return out;
   }
   ComPtr<IMMDeviceCollection> devices;

@@ -336,7 +336,7 @@ TEST(InjectedRegistrationTest, EachRefusalIsNamedAndTheNoRepeatFlagIsAskedForFir
        {"120 16388", "120 4", "121 16388"},
        false,
        true,
-       "\"Shift+F9\" cannot be the shortcut for the next checklist item: Windows refused it.\n\n"
+       "\"Shift+F9\" cannot be the shortcut for the next checklist item: Windows refused it (error 87).\n\n"
        "Choose another shortcut with Config."},
   };
   for (const Case& c : cases) {
