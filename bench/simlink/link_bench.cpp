@@ -28,6 +28,7 @@
 #include "simlink/checklist_name.h"
 #include "simlink/link_service_win.h"
 #include "simlink/sim_link.h"
+#include "tools/simserver/server_process.h"
 #include "tools/simserver/server_window.h"
 
 namespace {
@@ -45,57 +46,15 @@ double NowMs() {
   return 1000.0 * static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
-std::string ServerProgram() {
-  std::string path = SIMSERVER_EXE;
-  if (!path.empty() && path[0] == '/') {
-    for (char& c : path) {
-      if (c == '/') c = '\\';
-    }
-    path = "Z:" + path;
-  }
-  return path;
-}
-
-HWND ServerWindow() { return FindWindowA("UIPCMAIN", nullptr); }
-
-class ServerProcess {
+// A server process, its window there once the constructor returns (unless
+// waitForWindow is false).
+class ServerProcess : public simserver::ServerProcess {
  public:
-  // waitForWindow false: returns as soon as the process is started.
-  explicit ServerProcess(const std::string& options, bool waitForWindow = true) {
-    char folder[MAX_PATH] = {};
-    GetTempPathA(sizeof folder, folder);
-    char file[MAX_PATH] = {};
-    GetTempFileNameA(folder, "slb", 0, file);
-    log = file;
-    std::string command = "\"" + ServerProgram() + "\" --log \"" + log + "\" " + options;
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info{};
-    if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
-      CloseHandle(info.hThread);
-      process = info.hProcess;
-    }
-    for (int i = 0; waitForWindow && process && i < 500 && !ServerWindow(); ++i) Sleep(20);
+  explicit ServerProcess(const std::string& options, bool waitForWindow = true)
+      : simserver::ServerProcess(SIMSERVER_EXE, options) {
+    if (waitForWindow) WaitForWindow(10000);
   }
-  ~ServerProcess() { End(); }
-  ServerProcess(const ServerProcess&) = delete;
-  ServerProcess& operator=(const ServerProcess&) = delete;
-
-  bool Started() const { return process != nullptr && ServerWindow() != nullptr; }
-  // Closes its window (the simulator quits) and waits for the process to end.
-  void End() {
-    if (!process) return;
-    if (HWND window = ServerWindow()) PostMessageA(window, WM_CLOSE, 0, 0);
-    if (WaitForSingleObject(process, 5000) != WAIT_OBJECT_0) TerminateProcess(process, 99);
-    CloseHandle(process);
-    process = nullptr;
-    for (int i = 0; i < 500 && ServerWindow(); ++i) Sleep(10);
-    DeleteFileA(log.c_str());
-  }
-
- private:
-  std::string log;
-  HANDLE process = nullptr;
+  bool Started() const { return simserver::ServerProcess::Started() && Window() != nullptr; }
 };
 
 void Pump() {
@@ -230,7 +189,7 @@ void MeasureTimeToConnected(int rounds) {
     double windowAt = 0;
     const bool linked = PumpUntil(
         [&] {
-          if (windowAt == 0 && ServerWindow()) windowAt = NowMs();
+          if (windowAt == 0 && server.Window()) windowAt = NowMs();
           return observer.linked;
         },
         20000);
@@ -267,7 +226,7 @@ int main(int argc, char** argv) {
   {
     ServerProcess server("--seconds 300");
     if (!server.Started()) {
-      std::printf("cannot start %s\n", ServerProgram().c_str());
+      std::printf("cannot start %s\n", simserver::WindowsPath(SIMSERVER_EXE).c_str());
       return 1;
     }
     MeasureRoundTrips("server process", rounds);
