@@ -16,6 +16,8 @@ import tempfile
 
 TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 DATA = os.path.join(TOP, "tests", "audio", "data")
+sys.path.insert(0, os.path.join(TOP, "tests", "e2e"))
+import sound  # noqa: E402
 WINES = {"i686": "/usr/lib/wine/wine", "x86_64": "/usr/lib/wine/wine64"}
 PHASES = ["receiving aircraft", "before start", "after start", "taxi", "before takeoff", "after takeoff",
           "cruise", "descent", "approach", "landing", "after landing", "parking", "termination"]
@@ -26,9 +28,7 @@ def winpath(p):
 
 
 def make_pack(folder, aircraft, items):
-    wav = os.path.join(folder, "tone.wav")
-    subprocess.run(["sox", "-n", "-r", "22050", "-c", "1", "-b", "16", wav, "synth", "0.5", "sine", "440"],
-                   check=True)
+    wav = sound.make_tone(os.path.join(folder, "tone.wav"), 440, seconds=0.5, amplitude=1.0, rate=22050)
     sources = [open(wav, "rb").read(), open(os.path.join(DATA, "tone440_mono.ogg"), "rb").read(),
                open(os.path.join(DATA, "tone1k_stereo.mp3"), "rb").read()]
     for a in range(aircraft):
