@@ -90,12 +90,12 @@ void BenchPasses() {
 // its hold-back (its passes, and at least the 300 ms double-press window),
 // through the real sequencer and a real message queue.
 void BenchHoldBack() {
-  runtest::TempTree tree;
+  run::TempTree tree;
   for (const bool withResolution : {false, true}) {
     std::optional<run::TimerResolution> resolution;
     if (withResolution) resolution.emplace();
     run::RunState state;
-    runtest::Win32PumpHost host(state, tree.Root());
+    run::Win32PumpHost host(state, tree.Root());
     run::ChecklistRun run(state, host);
     host.Attach(run);
     auto measure = [&](bool simConnected, int repeats) {
@@ -104,7 +104,7 @@ void BenchHoldBack() {
       for (int i = 0; i < repeats; ++i) {
         state.LastPressTick = 0;  // every press a first press
         const double start = Now();
-        host.Press(runtest::Win32PumpHost::kNextItem);
+        host.Press(run::Win32PumpHost::kNextItem);
         ms.push_back(Now() - start);
       }
       return ms;
@@ -161,7 +161,7 @@ void TimedSleep() {
   sleptMs += Now() - start;
 }
 
-class WaitingHost : public runtest::Win32PumpHost {
+class WaitingHost : public run::Win32PumpHost {
  public:
   WaitingHost(run::RunState& state, std::string appDir, long closeAt)
       : Win32PumpHost(state, std::move(appDir)), state_(state), closeAt_(closeAt) {}
@@ -218,7 +218,7 @@ void PrintCost(const char* what, const Cost& cost) {
 // the other, so that whatever else the machine does falls on both alike. With
 // the wineserver's pid (bench/run/measure.sh finds it) its CPU is counted too.
 void BenchWait(double seconds, long serverPid, int rounds_asked) {
-  runtest::TempTree tree;
+  run::TempTree tree;
   tree.Folder("checklist\\A320\\receiving aircraft");
   tree.File("checklist\\A320\\receiving aircraft\\0.wav");
   const forms::WindowHandle window = HiddenWindow();
@@ -239,7 +239,7 @@ void BenchWait(double seconds, long serverPid, int rounds_asked) {
       WaitingHost host(state, tree.Root(), passes);
       run::ChecklistRun run(state, host);
       host.Attach(run);
-      host.Press(runtest::Win32PumpHost::kNextChecklist);
+      host.Press(run::Win32PumpHost::kNextChecklist);
       return host.passes;
     });
     PrintCost("bare loop", bareRound);
@@ -267,12 +267,12 @@ void BenchWait(double seconds, long serverPid, int rounds_asked) {
 // check, then with a probe of the current item file in every pass (as the
 // player once did) and in one pass of run::kItemProbePasses (as it does now).
 void BenchBreakdown(double seconds) {
-  runtest::TempTree tree;
+  run::TempTree tree;
   const std::string item = tree.File("0.wav");
   const forms::WindowHandle window = HiddenWindow();
   run::TimerResolution resolution;
   run::RunState state;
-  runtest::Win32PumpHost probe(state, tree.Root());
+  run::Win32PumpHost probe(state, tree.Root());
   for (int parts = 1; parts <= 4; ++parts) {
     const double cpuStart = ProcessCpuMs();
     const double start = Now();
@@ -294,20 +294,20 @@ void BenchBreakdown(double seconds) {
 }
 
 void BenchNesting() {
-  runtest::TempTree tree;
+  run::TempTree tree;
   for (const auto folder : catalogue::PhaseFolders) {
     tree.Folder("checklist\\A320\\" + std::string(folder));
     tree.File("checklist\\A320\\" + std::string(folder) + "\\0.wav");
   }
   run::TimerResolution resolution;
   run::RunState state;
-  runtest::Win32PumpHost host(state, tree.Root());
+  run::Win32PumpHost host(state, tree.Root());
   run::ChecklistRun run(state, host);
   host.Attach(run);
   const int presses = run::kMaxActivations;
-  for (int press = 1; press < presses; ++press) host.PostHotkeyAt(press * 3L, runtest::Win32PumpHost::kNextChecklist);
+  for (int press = 1; press < presses; ++press) host.PostHotkeyAt(press * 3L, run::Win32PumpHost::kNextChecklist);
   host.CloseAt(presses * 3L + 10);
-  host.Press(runtest::Win32PumpHost::kNextChecklist);
+  host.Press(run::Win32PumpHost::kNextChecklist);
   const auto bytes = host.stackTop - host.stackLow;
   std::printf(
       "nesting: %d activations, %u bytes of stack, %u bytes per activation (window procedure + "

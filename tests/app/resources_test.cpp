@@ -10,6 +10,7 @@
 
 #include "forms/handles.h"
 
+namespace app {
 namespace {
 
 // The program under test; CMake gives its path (a Linux path under Wine,
@@ -83,3 +84,4 @@ TEST(ProgramManifest, AsksForWhatTheProgramNeeds) {
 }
 
 }  // namespace
+}  // namespace app

@@ -11,11 +11,12 @@
 #include "audio/wav_decoder.h"
 #include "tests/audio/test_audio.h"
 
+namespace audio {
 namespace {
 
-using audio_test::MakeWav;
-using audio_test::Sine;
-using audio_test::WavKind;
+using audio::MakeWav;
+using audio::Sine;
+using audio::WavKind;
 
 std::vector<float> DecodeAll(audio::Decoder& d, std::size_t cap = 1 << 24) {
   const std::size_t ch = d.Format().channels;
@@ -166,8 +167,8 @@ std::unique_ptr<audio::WavBlockCodec> MakeByteCodec(const std::vector<std::uint8
 }
 
 TEST(WavDecoder, CompressedDataPlaysThroughThePlatformCodec) {
-  using audio_test::CompressedFormat;
-  using audio_test::MakeRiff;
+  using audio::CompressedFormat;
+  using audio::MakeRiff;
   std::vector<std::uint8_t> data(1000);
   for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i % 200);
   const std::vector<std::uint8_t> extra = {7, 9};
@@ -220,20 +221,20 @@ TEST(WavDecoder, CompressedDataPlaysThroughThePlatformCodec) {
 
 TEST(DecoderFactory, FindsTheFormatFromTheContentNotTheName) {
   const auto wav = MakeWav(Sine(440, 8000, 100, 1), 16, 1, 8000);
-  audio_test::TempFile misnamed("really_wav.mp3", wav);
+  audio::TempFile misnamed("really_wav.mp3", wav);
   audio::StreamOrigin origin;
   origin.path = misnamed.path();
   auto d = audio::OpenDecoder(origin, nullptr);
   ASSERT_TRUE(d);
   EXPECT_EQ(d->LengthFrames(), 100);
 
-  audio_test::TempFile ogg("really_ogg.wav", audio_test::ReadFile(audio_test::DataPath("tone440_mono.ogg")));
+  audio::TempFile ogg("really_ogg.wav", audio::ReadFile(audio::DataPath("tone440_mono.ogg")));
   origin.path = ogg.path();
   d = audio::OpenDecoder(origin, nullptr);
   ASSERT_TRUE(d);
   EXPECT_EQ(d->Format().rate, 22050u);
 
-  audio_test::TempFile text("notes.ogg", std::vector<std::uint8_t>(5000, 'x'));
+  audio::TempFile text("notes.ogg", std::vector<std::uint8_t>(5000, 'x'));
   origin.path = text.path();
   EXPECT_FALSE(audio::OpenDecoder(origin, nullptr));
   origin.path = "/nonexistent/0.ogg";
@@ -245,7 +246,7 @@ TEST(DecoderFactory, FileSectionPlaysOnlyThatSection) {
   std::vector<std::uint8_t> padded(37, 0xAB);
   padded.insert(padded.end(), wav.begin(), wav.end());
   padded.insert(padded.end(), 1000, 0x55);
-  audio_test::TempFile f("section.bin", padded);
+  audio::TempFile f("section.bin", padded);
   audio::StreamOrigin origin;
   origin.path = f.path();
   origin.offset = 37;
@@ -256,7 +257,7 @@ TEST(DecoderFactory, FileSectionPlaysOnlyThatSection) {
 }
 
 TEST(VorbisDecoder, DecodesTheToneWithItsLengthAndFrequency) {
-  const auto bytes = audio_test::ReadFile(audio_test::DataPath("tone440_mono.ogg"));
+  const auto bytes = audio::ReadFile(audio::DataPath("tone440_mono.ogg"));
   ASSERT_FALSE(bytes.empty());
   auto d = OpenMemory(bytes);
   ASSERT_TRUE(d);
@@ -264,12 +265,12 @@ TEST(VorbisDecoder, DecodesTheToneWithItsLengthAndFrequency) {
   EXPECT_EQ(d->LengthFrames(), 11025);
   const auto out = DecodeAll(*d);
   EXPECT_EQ(out.size(), 11025u);
-  EXPECT_NEAR(audio_test::ZeroCrossingFrequency(out, 1, 0, 22050), 440.0, 2.0);
-  EXPECT_NEAR(audio_test::Rms(out, 1, 0, 2000), 0.5 / std::sqrt(2.0), 0.05);
+  EXPECT_NEAR(audio::ZeroCrossingFrequency(out, 1, 0, 22050), 440.0, 2.0);
+  EXPECT_NEAR(audio::Rms(out, 1, 0, 2000), 0.5 / std::sqrt(2.0), 0.05);
 }
 
 TEST(VorbisDecoder, TruncatedOrDamagedFilesPlayWhatDecodesOrNothing) {
-  const auto bytes = audio_test::ReadFile(audio_test::DataPath("tone440_mono.ogg"));
+  const auto bytes = audio::ReadFile(audio::DataPath("tone440_mono.ogg"));
   for (std::size_t cut : {std::size_t{4}, std::size_t{60}, std::size_t{500}, bytes.size() / 2, bytes.size() - 1}) {
     std::vector<std::uint8_t> part(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut));
     if (auto d = OpenMemory(part)) {
@@ -284,12 +285,12 @@ TEST(VorbisDecoder, TruncatedOrDamagedFilesPlayWhatDecodesOrNothing) {
 }
 
 TEST(VorbisDecoder, CommentHeadersOfManyEmptyCommentsPlayLikeAnyOther) {
-  const auto bytes = audio_test::ReadFile(audio_test::DataPath("tone440_mono.ogg"));
+  const auto bytes = audio::ReadFile(audio::DataPath("tone440_mono.ogg"));
   // The decoder keeps a pointer per comment and a block per comment text: tens
   // of thousands of empty ones outgrow a small arena, with 8-byte pointers at
   // 33000 and with 4-byte ones at 66000.
   for (std::uint32_t count : {0u, 50u, 40000u, 70000u}) {
-    const auto crafted = audio_test::WithEmptyComments(bytes, count);
+    const auto crafted = audio::WithEmptyComments(bytes, count);
     auto d = OpenMemory(crafted);
     ASSERT_TRUE(d) << count;
     EXPECT_EQ(d->LengthFrames(), 11025) << count;
@@ -346,7 +347,7 @@ std::size_t CountFrames(const std::vector<std::uint8_t>& bytes, audio::Mp3Stream
 
 TEST(Mp3Frames, EncoderInfoFrameGivesFramesDelayAndPadding) {
   for (const char* name : {"tone1k_stereo.mp3", "tone700_mono_vbr.mp3"}) {
-    const auto bytes = audio_test::ReadFile(audio_test::DataPath(name));
+    const auto bytes = audio::ReadFile(audio::DataPath(name));
     audio::Mp3StreamInfo info;
     const std::size_t frames = CountFrames(bytes, &info);
     EXPECT_GT(frames, 5u) << name;
@@ -357,7 +358,7 @@ TEST(Mp3Frames, EncoderInfoFrameGivesFramesDelayAndPadding) {
 }
 
 TEST(Mp3Frames, JunkTagsAndCutsAreSteppedOver) {
-  const auto bytes = audio_test::ReadFile(audio_test::DataPath("tone1k_stereo.mp3"));
+  const auto bytes = audio::ReadFile(audio::DataPath("tone1k_stereo.mp3"));
   const std::size_t frames = CountFrames(bytes);
   // An ID3v2 tag before, junk between two frames, an ID3v1 tag after.
   std::vector<std::uint8_t> tagged = {'I', 'D', '3', 3, 0, 0, 0, 0, 1, 0};
@@ -410,7 +411,7 @@ std::unique_ptr<audio::Mp3FrameDecoder> MakeFake(const audio::Mp3StreamInfo& inf
 }
 
 TEST(Mp3Decoder, TrimsEncoderDelayAndPaddingToTheOriginalLength) {
-  const auto bytes = audio_test::ReadFile(audio_test::DataPath("tone1k_stereo.mp3"));
+  const auto bytes = audio::ReadFile(audio::DataPath("tone1k_stereo.mp3"));
   auto d = OpenMemory(bytes, MakeFake);
   ASSERT_TRUE(d);
   EXPECT_EQ(d->Format().rate, 44100u);
@@ -425,7 +426,7 @@ TEST(Mp3Decoder, TrimsEncoderDelayAndPaddingToTheOriginalLength) {
 }
 
 TEST(Mp3Decoder, PlaysEveryFrameWhenTheDataDoesNotEndAtTheCountedFrame) {
-  const auto bytes = audio_test::ReadFile(audio_test::DataPath("tone1k_stereo.mp3"));
+  const auto bytes = audio::ReadFile(audio::DataPath("tone1k_stereo.mp3"));
   audio::Mp3StreamInfo info;
   const auto frames = static_cast<std::int64_t>(CountFrames(bytes, &info));
   ASSERT_EQ(frames, info.frameCount);
@@ -457,11 +458,10 @@ TEST(Mp3Decoder, PlaysEveryFrameWhenTheDataDoesNotEndAtTheCountedFrame) {
 }
 
 TEST(WavDecoder, MpegLayerThreeInARiffWrapperPlaysAsMp3) {
-  const auto mp3 = audio_test::ReadFile(audio_test::DataPath("tone1k_stereo.mp3"));
+  const auto mp3 = audio::ReadFile(audio::DataPath("tone1k_stereo.mp3"));
   // MPEGLAYER3WAVEFORMAT: id 1, flags 2 (padding off), block size, frames per block 1, codec delay.
-  const auto fmt =
-      audio_test::CompressedFormat(0x55, 2, 44100, 16000, 1, 0, {1, 0, 2, 0, 0, 0, 0xA1, 1, 1, 0, 0x71, 5});
-  const auto wrapped = audio_test::MakeRiff(fmt, 13230, mp3);
+  const auto fmt = audio::CompressedFormat(0x55, 2, 44100, 16000, 1, 0, {1, 0, 2, 0, 0, 0, 0xA1, 1, 1, 0, 0x71, 5});
+  const auto wrapped = audio::MakeRiff(fmt, 13230, mp3);
   auto d = OpenMemory(wrapped, MakeFake);
   ASSERT_TRUE(d);
   EXPECT_EQ(d->Format().rate, 44100u);
@@ -470,9 +470,10 @@ TEST(WavDecoder, MpegLayerThreeInARiffWrapperPlaysAsMp3) {
 }
 
 TEST(Mp3Decoder, NoCodecOrNoStreamGivesNoDecoder) {
-  const auto bytes = audio_test::ReadFile(audio_test::DataPath("tone1k_stereo.mp3"));
+  const auto bytes = audio::ReadFile(audio::DataPath("tone1k_stereo.mp3"));
   EXPECT_FALSE(OpenMemory(bytes, nullptr));
   EXPECT_FALSE(OpenMemory(std::vector<std::uint8_t>(3000, 0), MakeFake));
 }
 
 }  // namespace
+}  // namespace audio

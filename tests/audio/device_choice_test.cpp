@@ -3,6 +3,7 @@
 #include "audio/device_choice.h"
 #include "audio/sound_state.h"
 
+namespace audio {
 namespace {
 
 using audio::ListedDevice;
@@ -75,3 +76,4 @@ TEST(DeviceChoice, TheBoxShowsWhatPlaysAndWhy) {
 }
 
 }  // namespace
+}  // namespace audio

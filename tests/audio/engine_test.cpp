@@ -14,10 +14,11 @@
 #include "audio/wav_decoder.h"
 #include "tests/audio/test_audio.h"
 
+namespace audio {
 namespace {
 
-using audio_test::MakeWav;
-using audio_test::Sine;
+using audio::MakeWav;
+using audio::Sine;
 
 // The test thread plays the device: it renders blocks itself and says how much
 // has been played, so every step is deterministic.
@@ -284,8 +285,8 @@ TEST(RateAdapter, AMixAtOneRateSoundsAtItsPitchOnADeviceOfAnother) {
       adapter.Render(mixer, block.data(), 960);
       heard.insert(heard.end(), block.begin(), block.begin() + 2 * 960);
     }
-    EXPECT_NEAR(audio_test::ZeroCrossingFrequency(heard, 2, 0, c.deviceRate), 1000.0, 2.0) << c.deviceRate;
-    EXPECT_NEAR(audio_test::Rms(heard, 2, 0, 480), 0.5 / std::sqrt(2.0), 0.01) << c.deviceRate;
+    EXPECT_NEAR(audio::ZeroCrossingFrequency(heard, 2, 0, c.deviceRate), 1000.0, 2.0) << c.deviceRate;
+    EXPECT_NEAR(audio::Rms(heard, 2, 0, 480), 0.5 / std::sqrt(2.0), 0.01) << c.deviceRate;
     // The device's frames count as the mixer's: a second is a second.
     EXPECT_EQ(adapter.ToTimeline(c.deviceRate), c.mixerRate);
     EXPECT_NEAR(static_cast<double>(mixer.Written()), c.mixerRate / 2.0, 200.0) << "the mix runs just ahead";
@@ -445,3 +446,4 @@ TEST(EngineThreads, SilentDeviceTakesRealTimeToPlayAStream) {
 }
 
 }  // namespace
+}  // namespace audio

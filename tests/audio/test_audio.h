@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace audio_test {
+namespace audio {
 
 inline void Put16(std::vector<std::uint8_t>& v, std::uint32_t x) {
   v.push_back(static_cast<std::uint8_t>(x));
@@ -278,4 +278,4 @@ inline std::vector<std::uint8_t> WithEmptyComments(const std::vector<std::uint8_
   return out;
 }
 
-}  // namespace audio_test
+}  // namespace audio

@@ -17,6 +17,7 @@
 #include "hotkeys/keyboard_layout_win.h"
 #include "hotkeys/registration.h"
 
+namespace hotkeys {
 namespace {
 
 constexpr UINT kAllModifiers = MOD_SHIFT | MOD_CONTROL | MOD_ALT;
@@ -505,3 +506,4 @@ TEST(Win32KeyboardLayoutTest, ComparesIgnoringCaseAndNamesKeysThatReadBack) {
 }
 
 }  // namespace
+}  // namespace hotkeys

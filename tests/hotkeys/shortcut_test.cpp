@@ -8,6 +8,7 @@
 
 #include "hotkeys/shortcut.h"
 
+namespace hotkeys {
 namespace {
 
 using hotkeys::ShortCut;
@@ -135,3 +136,4 @@ TEST(ShortCutToHotKeyTest, SplitsKeyAndModifierFlags) {
 }
 
 }  // namespace
+}  // namespace hotkeys

@@ -9,7 +9,7 @@
 #include "run/checklist_run.h"
 #include "tests/run/scripted_host.h"
 
-namespace runtest {
+namespace run {
 namespace {
 
 using Items = std::vector<std::string>;
@@ -353,4 +353,4 @@ TEST_P(PlayerDepthBoundTest, PressesBeyondTheBoundStartInPlaceOfTheNewest) {
 INSTANTIATE_TEST_SUITE_P(BetweenAndMidItem, PlayerDepthBoundTest, ::testing::Values(5, 1000));
 
 }  // namespace
-}  // namespace runtest
+}  // namespace run

@@ -14,7 +14,7 @@
 #include "run/checklist_run.h"
 #include "tests/run/scripted_host.h"
 
-namespace runtest {
+namespace run {
 namespace {
 
 using Texts = std::vector<std::string>;
@@ -304,4 +304,4 @@ TEST(PreviousAndStopTest, KeysThatAreNotSetMatchNoMessage) {
 }
 
 }  // namespace
-}  // namespace runtest
+}  // namespace run

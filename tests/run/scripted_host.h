@@ -17,7 +17,7 @@
 #include "forms/errors.h"
 #include "run/checklist_run.h"
 
-namespace runtest {
+namespace run {
 
 using run::kHoldBackPassesAlone;
 using run::kHoldBackPassesConnected;
@@ -246,4 +246,4 @@ struct RunFixture {
   run::ChecklistRun run{state, host};
 };
 
-}  // namespace runtest
+}  // namespace run

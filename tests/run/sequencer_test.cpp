@@ -8,7 +8,7 @@
 #include "run/checklist_run.h"
 #include "tests/run/scripted_host.h"
 
-namespace runtest {
+namespace run {
 namespace {
 
 using Texts = std::vector<std::string>;
@@ -301,4 +301,4 @@ TEST_F(SequencerTest, HoldBacksSuspendedBeneathANewerChecklistDoNotCountTowardsT
 }
 
 }  // namespace
-}  // namespace runtest
+}  // namespace run

@@ -18,7 +18,7 @@
 #include "run/checklist_run.h"
 #include "run/win32_system_host.h"
 
-namespace runtest {
+namespace run {
 
 class Win32PumpHost : public run::Win32SystemHost {
  public:
@@ -186,4 +186,4 @@ class TempTree {
   std::vector<std::string> folders_;
 };
 
-}  // namespace runtest
+}  // namespace run
