@@ -62,18 +62,6 @@ class MainBrowserTarget final : public catalogue::BrowserTarget {
   TFormMain& form_;
 };
 
-// The pack check's question about an item file, asked on its own thread.
-catalogue::SoundCheck ProbeItemFile(const std::string& path) {
-  switch (audio::ProbeSoundFile(path.c_str(), audio::win::MakeAcmMp3Decoder)) {
-    case audio::ProbeResult::Plays: return catalogue::SoundCheck::Plays;
-    case audio::ProbeResult::CannotRead: return catalogue::SoundCheck::CannotRead;
-    case audio::ProbeResult::Empty: return catalogue::SoundCheck::Empty;
-    case audio::ProbeResult::NotSound: return catalogue::SoundCheck::NotSound;
-    case audio::ProbeResult::Damaged: return catalogue::SoundCheck::Damaged;
-  }
-  return catalogue::SoundCheck::NotSound;
-}
-
 std::vector<std::string> AircraftEntries(const forms::ComboBox& box) {
   std::vector<std::string> entries;
   const int count = box.ItemCount();
@@ -126,6 +114,17 @@ void MainLinkObserver::LinkChanged(bool connected) {
 }
 
 void MainLinkObserver::PrivilegeRefused() { box_.Show(forms::Application::Title(), kPrivilegeText); }
+
+catalogue::SoundCheck ProbeItemFile(const std::string& path) {
+  switch (audio::ProbeSoundFile(path.c_str(), audio::win::MakeAcmMp3Decoder)) {
+    case audio::ProbeResult::Plays: return catalogue::SoundCheck::Plays;
+    case audio::ProbeResult::CannotRead: return catalogue::SoundCheck::CannotRead;
+    case audio::ProbeResult::Empty: return catalogue::SoundCheck::Empty;
+    case audio::ProbeResult::NotSound: return catalogue::SoundCheck::NotSound;
+    case audio::ProbeResult::Damaged: return catalogue::SoundCheck::Damaged;
+  }
+  return catalogue::SoundCheck::NotSound;
+}
 
 bool ShowShortcutDialog(TFormMain& form) {
   MainDialogHost host(form);

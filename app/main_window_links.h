@@ -59,6 +59,10 @@ class MainRunHost final : public run::Win32SystemHost {
   TFormMain& form_;
 };
 
+// The pack check's question about an item file: the sound library's probe, in
+// the browser's words. Any thread (the check's threads ask it).
+catalogue::SoundCheck ProbeItemFile(const std::string& path);
+
 // Start-up's shortcut check and the Config button: the hotkey dialog, modal,
 // on top of the program's windows; returns when it has closed, true when it
 // closed with "Ok".

@@ -15,20 +15,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/clock.h"
 #include "forms/handles.h"
 
 namespace {
-
-double NowMs() {
-  static const double frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return static_cast<double>(f.QuadPart);
-  }();
-  LARGE_INTEGER counter;
-  QueryPerformanceCounter(&counter);
-  return static_cast<double>(counter.QuadPart) * 1000.0 / frequency;
-}
 
 struct Found {
   DWORD process;
@@ -56,17 +46,17 @@ double TimeOneStart(const std::string& program, const char* cls) {
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};
-  const double start = NowMs();
+  const double start = bench::NowMs();
   if (!CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
                       folder.empty() ? nullptr : folder.c_str(), &startup, &info))
     return -1;
   const forms::KernelHandle process(info.hProcess), thread(info.hThread);
   Found found{info.dwProcessId, cls};
   double visibleAt = -1;
-  while (NowMs() - start < 60000) {
+  while (bench::NowMs() - start < 60000) {
     EnumWindows(&FindVisible, reinterpret_cast<LPARAM>(&found));
     if (found.window) {
-      visibleAt = NowMs() - start;
+      visibleAt = bench::NowMs() - start;
       break;
     }
     if (WaitForSingleObject(process.get(), 1) == WAIT_OBJECT_0) break;

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/clock.h"
 #include "catalogue/phases.h"
 #include "forms/application.h"
 #include "forms/handles.h"
@@ -27,17 +28,6 @@
 #include "tests/run/win32_pump_host.h"
 
 namespace {
-
-double Now() {
-  static const double frequency = [] {
-    LARGE_INTEGER f;
-    ::QueryPerformanceFrequency(&f);
-    return static_cast<double>(f.QuadPart);
-  }();
-  LARGE_INTEGER counter;
-  ::QueryPerformanceCounter(&counter);
-  return static_cast<double>(counter.QuadPart) * 1000.0 / frequency;  // ms
-}
 
 void PumpAll() {
   MSG message;
@@ -68,10 +58,10 @@ std::vector<double> TimePasses(int count) {
   std::vector<double> ms;
   ms.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
-    const double start = Now();
+    const double start = bench::NowMs();
     ::Sleep(1);
     PumpAll();
-    ms.push_back(Now() - start);
+    ms.push_back(bench::NowMs() - start);
   }
   return ms;
 }
@@ -103,9 +93,9 @@ void BenchHoldBack() {
       state.SimConnected = simConnected;
       for (int i = 0; i < repeats; ++i) {
         state.LastPressTick = 0;  // every press a first press
-        const double start = Now();
+        const double start = bench::NowMs();
         host.Press(run::Win32PumpHost::kNextItem);
-        ms.push_back(Now() - start);
+        ms.push_back(bench::NowMs() - start);
       }
       return ms;
     };
@@ -156,9 +146,9 @@ double LinuxProcessCpuMs(long pid) {
 // Wine counts in 10 ms ticks.
 double sleptMs = 0;
 void TimedSleep() {
-  const double start = Now();
+  const double start = bench::NowMs();
   ::Sleep(1);
-  sleptMs += Now() - start;
+  sleptMs += bench::NowMs() - start;
 }
 
 class WaitingHost : public run::Win32PumpHost {
@@ -196,9 +186,9 @@ Cost Measure(long serverPid, Segment&& segment) {
   const double server = LinuxProcessCpuMs(serverPid);
   const double cpu = ProcessCpuMs();
   sleptMs = 0;
-  const double start = Now();
+  const double start = bench::NowMs();
   cost.passes = segment();
-  cost.wallMs = Now() - start;
+  cost.wallMs = bench::NowMs() - start;
   cost.sleptMs = sleptMs;
   cost.processMs = ProcessCpuMs() - cpu;
   cost.serverMs = server >= 0 ? LinuxProcessCpuMs(serverPid) - server : 0;
@@ -275,16 +265,16 @@ void BenchBreakdown(double seconds) {
   run::Win32PumpHost probe(state, tree.Root());
   for (int parts = 1; parts <= 4; ++parts) {
     const double cpuStart = ProcessCpuMs();
-    const double start = Now();
+    const double start = bench::NowMs();
     long passes = 0;
-    while (Now() - start < seconds * 1000.0) {
+    while (bench::NowMs() - start < seconds * 1000.0) {
       ::Sleep(1);
       if (parts >= 2) PumpAll();
       const bool probeDue = parts == 3 || (parts == 4 && passes % run::kItemProbePasses == 0);
       if (probeDue && !probe.FileExists(item)) std::abort();
       ++passes;
     }
-    const double wall = Now() - start;
+    const double wall = bench::NowMs() - start;
     const double cpu = ProcessCpuMs() - cpuStart;
     static const char* const kNames[] = {"", "Sleep(1)", "Sleep(1) + messages", "Sleep(1) + messages + file probe",
                                          "... + file probe 1 pass in 16"};
