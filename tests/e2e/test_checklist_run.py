@@ -16,13 +16,7 @@ GAP = 0.75  # seconds between presses: every tone (0.3 s) has played out
 OUTPUT_SETTLES = 0.3
 
 
-def press(*keys, delay_ms=None):
-    """xdotool waits delay_ms after each key's press and after its release: two
-    keys lie 2 * delay_ms apart."""
-    args = ["xdotool", "key"]
-    if delay_ms is not None:
-        args += ["--delay", str(delay_ms)]
-    subprocess.run(args + list(keys), check=True)
+press = harness.press_keys
 
 
 class ChecklistRun(harness.ParlantaTest):

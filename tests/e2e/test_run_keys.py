@@ -13,7 +13,7 @@ import time
 
 import harness
 import sound
-from harness import find_child, wait_until
+from harness import client_origin, find_child, wait_until
 
 NEXT_CHECKLIST = "shift+F9"
 NEXT_ITEM = "shift+F10"
@@ -26,13 +26,7 @@ MOD_SHIFT = 4
 HOTKEYF_SHIFT = 1
 
 
-def press(*keys, delay_ms=None):
-    """xdotool waits delay_ms after each key's press and after its release: two
-    keys lie 2 * delay_ms apart."""
-    args = ["xdotool", "key"]
-    if delay_ms is not None:
-        args += ["--delay", str(delay_ms)]
-    subprocess.run(args + list(keys), check=True)
+press = harness.press_keys
 
 
 def hold(keys, seconds):
@@ -43,14 +37,6 @@ def hold(keys, seconds):
 
 def mouse(*args):
     subprocess.run(["xdotool"] + [str(a) for a in args], check=True)
-
-
-def client_origin(top):
-    """Screen position of a top-level window's client area (frames are even all round)."""
-    x, y, w, h = top["rect"]
-    cw, ch = top["client"]
-    border = (w - cw) // 2
-    return x + border, y + h - ch - border
 
 
 def point_in(top, *path, dx=None, dy=None):
