@@ -100,9 +100,14 @@ def read_wav(path, mono=True):
     return rate, samples
 
 
-def segments(path, window=0.02, threshold=0.02, min_seconds=0.05):
+def segments(path, window=0.02, threshold=0.02, min_seconds=0.05, bridge=0.1):
     """The tones of a recording: [(start s, duration s, frequency Hz, peak amplitude)],
-    one per stretch of sound whose dominant frequency stays the same."""
+    one per stretch of sound whose dominant frequency stays the same.
+
+    A break of up to `bridge` seconds inside one tone is bridged: on a busy
+    machine Wine's PulseAudio driver now and then drops a few tens of
+    milliseconds, which says nothing about what the program played. The tests
+    leave far longer breaks between two plays of the same tone."""
     rate, samples = read_wav(path)
     hop = int(rate * window)
     frames = []
@@ -131,7 +136,16 @@ def segments(path, window=0.02, threshold=0.02, min_seconds=0.05):
                           float(numpy.median(current["frequencies"])), current["peak"]))
         current = None if frame is None else {"start": i, "end": i + 1, "frequency": frame[0], "peak": frame[1],
                                               "frequencies": [frame[0]]}
-    return found
+    bridged = []
+    for tone in found:
+        if bridged:
+            start, duration, frequency, peak = bridged[-1]
+            gap = tone[0] - (start + duration)
+            if gap <= bridge + 1e-9 and abs(tone[2] - frequency) <= max(15.0, 0.04 * frequency):
+                bridged[-1] = (start, tone[0] + tone[1] - start, frequency, max(peak, tone[3]))
+                continue
+        bridged.append(tone)
+    return bridged
 
 
 def tone_sequence(path, **kw):
