@@ -182,7 +182,18 @@ def press_keys(*keys, delay_ms=None, settle=0.0):
         time.sleep(settle)
 
 
+TVM_GETNEXTITEM = 0x110A
 TVM_GETITEMHEIGHT = 0x111C
+TVGN_NEXT = 1
+
+
+def tree_top_items(probe, tree):
+    """The top-level items of a tree view, in order."""
+    items, item = [], probe.send(tree["hwnd"], TVM_GETNEXTITEM, 0, 0)
+    while item:
+        items.append(item)
+        item = probe.send(tree["hwnd"], TVM_GETNEXTITEM, TVGN_NEXT, item)
+    return items
 
 
 def tree_row_point(probe, top, tree, row, level, inset):

@@ -86,6 +86,17 @@ class Recorder:
         return False
 
 
+def tones_heard(path, actions, gap):
+    """Records (into path) while each action is taken, gap seconds apart, and
+    returns the frequencies of the tones heard in order, rounded to 100 Hz (every
+    test tone of the run tests is a multiple of 100 Hz)."""
+    with Recorder(path):
+        for action in actions:
+            action()
+            time.sleep(gap)
+    return [int(round(f / 100.0)) * 100 for _, _, f, _ in segments(path)]
+
+
 def read_wav(path, mono=True):
     """(rate, samples) of a 16-bit recording: one value a frame, the channels'
     mean, or with mono False one row a frame, one column a channel."""

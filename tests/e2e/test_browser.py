@@ -73,11 +73,7 @@ class Browser(harness.ParlantaTest):
         return find_child(p.probe.dump("TFChecklists"), "SysTreeView32")
 
     def top_items(self, p, tree):
-        items, item = [], p.probe.send(tree["hwnd"], TVM_GETNEXTITEM, 0, 0)
-        while item:
-            items.append(item)
-            item = p.probe.send(tree["hwnd"], TVM_GETNEXTITEM, TVGN_NEXT, item)
-        return items
+        return harness.tree_top_items(p.probe, tree)
 
     def row_of(self, p, tree, item):
         """The node's row in the view, counted from the first visible node."""

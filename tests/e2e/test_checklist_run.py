@@ -38,12 +38,7 @@ class ChecklistRun(harness.ParlantaTest):
 
     def recorded(self, p, name, actions):
         path = os.path.join(harness.OPTIONS.artefacts, "%s-%s.wav" % (harness.OPTIONS.arch, name))
-        with sound.Recorder(path):
-            for action in actions:
-                action()
-                time.sleep(GAP)
-        # Every test tone is a multiple of 100 Hz.
-        return [int(round(f / 100.0)) * 100 for _, _, f, _ in sound.segments(path)]
+        return sound.tones_heard(path, actions, GAP)
 
     def test_standard_aircraft_walks_its_phases_and_steps_items(self):
         p = self.program()

@@ -79,11 +79,7 @@ class PackCheck(harness.ParlantaTest):
         return [(n["text"], n["mark"], [(c["text"], c["mark"]) for c in n["children"]]) for n in nodes]
 
     def top_items(self, p, tree):
-        items, item = [], p.probe.send(tree["hwnd"], TVM_GETNEXTITEM, 0, 0)
-        while item:
-            items.append(item)
-            item = p.probe.send(tree["hwnd"], TVM_GETNEXTITEM, TVGN_NEXT, item)
-        return items
+        return harness.tree_top_items(p.probe, tree)
 
     def hover_row(self, p, row, level):
         """Rests the mouse on the row-th visible node and returns the tip's text ("" for none)."""

@@ -80,12 +80,7 @@ class RunKeys(harness.ParlantaTest):
 
     def recorded(self, name, actions):
         path = os.path.join(harness.OPTIONS.artefacts, "%s-%s.wav" % (harness.OPTIONS.arch, name))
-        with sound.Recorder(path):
-            for action in actions:
-                action()
-                time.sleep(GAP)
-        # Every test tone is a multiple of 100 Hz.
-        return [int(round(f / 100.0)) * 100 for _, _, f, _ in sound.segments(path)]
+        return sound.tones_heard(path, actions, GAP)
 
     def test_presses_inside_a_menu_or_a_window_move_wait_until_it_is_over(self):
         p = self.program()
