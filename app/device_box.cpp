@@ -7,6 +7,7 @@
 #include "forms/application.h"
 #include "forms/convert.h"
 #include "forms/errors.h"
+#include "forms/system_error.h"
 
 namespace app {
 namespace {
@@ -34,11 +35,14 @@ HWND CreateNotifyWindow(DeviceBox* box) {
     wc.lpfnWndProc = &NotifyWindowProc;
     wc.hInstance = forms::Application::Instance();
     wc.lpszClassName = kWindowClass;
-    return RegisterClassExA(&wc) != 0;
+    if (RegisterClassExA(&wc) != 0) return true;
+    forms::TraceLastError(std::string("RegisterClassExA ") + kWindowClass);
+    return false;
   }();
   if (!registered) return nullptr;
   HWND window = CreateWindowExA(0, kWindowClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                 forms::Application::Instance(), nullptr);
+  if (window == nullptr) forms::TraceLastError(std::string("CreateWindowExA ") + kWindowClass);
   if (window != nullptr) SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(box));
   return window;
 }
@@ -46,16 +50,14 @@ HWND CreateNotifyWindow(DeviceBox* box) {
 }  // namespace
 
 DeviceBox::DeviceBox(forms::Form& form, forms::ComboBox& box) : form_(form), box_(box) {
-  window_ = CreateNotifyWindow(this);
-  if (window_ != nullptr) SoundSetNotifyWindow(window_, kLibraryChangedMessage);
+  window_.reset(CreateNotifyWindow(this));
+  if (window_) SoundSetNotifyWindow(window_.get(), kLibraryChangedMessage);
   // Devices plugged in since the list was made appear when the pilot opens it.
   box_.OnDropDown = [] { SoundRefreshDevices(); };
 }
 
-DeviceBox::~DeviceBox() {
-  SoundSetNotifyWindow(nullptr, 0);
-  if (window_ != nullptr) DestroyWindow(window_);
-}
+// The library posts to the window no more before the window goes.
+DeviceBox::~DeviceBox() { SoundSetNotifyWindow(nullptr, 0); }
 
 std::vector<audio::ListedDevice> DeviceBox::LibraryList() {
   std::vector<audio::ListedDevice> list;
@@ -146,9 +148,8 @@ void DeviceBox::Save(const SettingsFile& settings) const {
 void DeviceBox::LibraryChanged() {
   std::vector<audio::ListedDevice> list = LibraryList();
   const bool changed = list.size() != list_.size() ||
-                       !std::equal(list.begin(), list.end(), list_.begin(), [](const auto& a, const auto& b) {
-                         return a.name == b.name && a.id == b.id;
-                       });
+                       !std::equal(list.begin(), list.end(), list_.begin(),
+                                   [](const auto& a, const auto& b) { return a.name == b.name && a.id == b.id; });
   if (changed) {
     // The selection goes with the entries; Show puts it back on the chosen device.
     std::vector<std::string> names;
@@ -170,8 +171,8 @@ void DeviceBox::Show() {
   if (entry >= 0) chosen_.index = entry;
   // With no device open (the pilot typed into the box) it shows what was typed.
   if (state == kSoundOutputNone) return;
-  const audio::DeviceBoxView view =
-      audio::ViewOfDevice(entry, chosen_.name, awayForGood_ && state == kSoundOutputAsChosen ? kSoundOutputOnDefault : state);
+  const audio::DeviceBoxView view = audio::ViewOfDevice(
+      entry, chosen_.name, awayForGood_ && state == kSoundOutputAsChosen ? kSoundOutputOnDefault : state);
   if (view.entry >= 0) {
     box_.SetItemIndex(view.entry);
   } else {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "audio/device_choice.h"
+#include "forms/handles.h"
 #include "forms/window.h"
 
 namespace app {
@@ -65,7 +66,7 @@ class DeviceBox {
   } chosen_;
   // The chosen device is away and has no id to return to: Default plays for good.
   bool awayForGood_ = false;
-  HWND window_ = nullptr;  // receives the library's notifications
+  forms::WindowHandle window_;  // receives the library's notifications
 };
 
 }  // namespace app

@@ -3,7 +3,7 @@
 #include <exception>
 #include <utility>
 
-#include "app/form_links.h"
+#include "app/main_window_links.h"
 #include "app/settings.h"
 #include "app/single_instance.h"
 #include "app/tray.h"
@@ -233,7 +233,7 @@ void TFormMain::CBAudioDeviceChange() {
   // Text typed into the box selects no entry: there is no device to open, and
   // the user hears nothing until an entry is picked.
   const int device = CBAudioDevice.ItemIndex();
-  if (device < 0) throw run::RangeCheckError();
+  if (device < 0) throw forms::RangeCheckError();
   SoundInit(device, kOutputRate, kOutputFlags, forms::Application::Handle(), nullptr);
   SoundStart();
   devices_->Picked(device);
@@ -292,27 +292,21 @@ void TFormMain::BtChecklistClick() {
 
 void TFormMain::TrayIconNotify(LPARAM lParam) {
   switch (TrayMouseActionOf(lParam)) {
-    case TrayMouseAction::Restore:
-      tray_.RestoreFromTray();
-      break;
+    case TrayMouseAction::Restore: tray_.RestoreFromTray(); break;
     case TrayMouseAction::Menu: {
       POINT at{};
       GetCursorPos(&at);
       switch (tray_.ShowMenu(at)) {
-        case TrayMenuChoice::Show:
-          tray_.RestoreFromTray();
-          break;
+        case TrayMenuChoice::Show: tray_.RestoreFromTray(); break;
         case TrayMenuChoice::Exit:
           // As the close box does.
           PostMessageA(Handle(), WM_CLOSE, 0, 0);
           break;
-        case TrayMenuChoice::None:
-          break;
+        case TrayMenuChoice::None: break;
       }
       break;
     }
-    case TrayMouseAction::None:
-      break;
+    case TrayMouseAction::None: break;
   }
 }
 
@@ -389,17 +383,12 @@ void TFormMain::EndSession() {
 
 LRESULT TFormMain::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
-    case WM_HOTKEY:
-      HotkeyArrived(wParam, lParam);
-      return 0;
+    case WM_HOTKEY: HotkeyArrived(wParam, lParam); return 0;
     case WM_TIMER:
       if (presses_.OnTimer(Handle(), wParam)) return 0;
       return Form::HandleMessage(msg, wParam, lParam);
-    case kTrayIconMessage:
-      TrayIconNotify(lParam);
-      return 0;
-    case WM_QUERYENDSESSION:
-      return TRUE;
+    case kTrayIconMessage: TrayIconNotify(lParam); return 0;
+    case WM_QUERYENDSESSION: return TRUE;
     case WM_ENDSESSION:
       if (wParam) EndSession();
       return 0;

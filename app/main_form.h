@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/device_box.h"
-#include "app/main_host.h"
+#include "app/main_window_links.h"
 #include "app/tray.h"
 #include "app/title_banner.h"
 #include "catalogue/checklist_browser.h"

@@ -38,16 +38,15 @@ void InstanceLock::Retake() {
   // Not owned at creation: existence alone marks a running Parlanta, and the
   // handle's closing (also by the system when the process ends) ends it.
   SetLastError(ERROR_SUCCESS);
-  mutex_ = CreateMutexA(nullptr, FALSE, name_);
-  role_ = InstanceRoleFromMutexAnswer(mutex_ != nullptr, GetLastError());
+  HANDLE mutex = CreateMutexA(nullptr, FALSE, name_);
+  const DWORD error = GetLastError();
+  mutex_.reset(mutex);
+  role_ = InstanceRoleFromMutexAnswer(mutex != nullptr, error);
 }
 
 InstanceLock::~InstanceLock() { Release(); }
 
-void InstanceLock::Release() {
-  if (mutex_) CloseHandle(mutex_);
-  mutex_ = nullptr;
-}
+void InstanceLock::Release() { mutex_.reset(); }
 
 UINT ActivateMessage() {
   static const UINT message = RegisterWindowMessageA(kActivateMessageName);

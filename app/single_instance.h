@@ -8,6 +8,8 @@
 
 #include <windows.h>
 
+#include "forms/handles.h"
+
 namespace app {
 
 // In the session's own namespace ("Local\"), so other users' sessions run
@@ -45,7 +47,7 @@ class InstanceLock {
 
  private:
   const char* name_;
-  HANDLE mutex_ = nullptr;
+  forms::KernelHandle mutex_;
   InstanceRole role_ = InstanceRole::First;
 };
 

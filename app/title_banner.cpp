@@ -2,6 +2,7 @@
 
 #include "app/title_banner_layout.h"
 #include "forms/application.h"
+#include "forms/system_error.h"
 
 namespace app {
 
@@ -67,9 +68,8 @@ unsigned MonitorDpi(HMONITOR monitor, bool perMonitor) {
     UINT x = 0, y = 0;
     if (getDpi && getDpi(monitor, 0 /* MDT_EFFECTIVE_DPI */, &x, &y) == S_OK && y != 0) return y;
   }
-  HDC screen = GetDC(nullptr);
-  const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 0;
-  if (screen) ReleaseDC(nullptr, screen);
+  const forms::WindowDc screen(nullptr);
+  const int dpi = screen ? GetDeviceCaps(screen.get(), LOGPIXELSY) : 0;
   return dpi > 0 ? static_cast<unsigned>(dpi) : kBaseDpi;
 }
 
@@ -100,21 +100,26 @@ void TitleBanner::Show(const std::string& title) {
 }
 
 bool TitleBanner::MakeWindow() {
-  const HINSTANCE instance = forms::Application::Instance() ? forms::Application::Instance() : GetModuleHandleA(nullptr);
+  const HINSTANCE instance =
+      forms::Application::Instance() ? forms::Application::Instance() : GetModuleHandleA(nullptr);
   WNDCLASSA windowClass{};
   windowClass.lpfnWndProc = &TitleBanner::WindowProc;
   windowClass.hInstance = instance;
   windowClass.lpszClassName = kClassName;
-  RegisterClassA(&windowClass);  // fails harmlessly once registered
+  // Fails harmlessly once registered.
+  if (!RegisterClassA(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+    forms::TraceLastError(std::string("RegisterClassA ") + kClassName);
 
   const PerMonitorScope scope(true);
   perMonitorDpi_ = scope.Active();
   // Layered and transparent: clicks go through to the window beneath. No
   // owner, a tool window (no taskbar button), and never activated.
-  window_.reset(CreateWindowExA(WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_TOOLWINDOW | WS_EX_TOPMOST |
-                                    WS_EX_NOACTIVATE,
+  window_.reset(CreateWindowExA(WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE,
                                 kClassName, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, instance, nullptr));
-  if (!window_) return false;
+  if (!window_) {
+    forms::TraceLastError(std::string("CreateWindowExA ") + kClassName);
+    return false;
+  }
   SetWindowLongPtrA(window_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   return true;
 }
@@ -131,16 +136,16 @@ void TitleBanner::Place() {
   if (!font_ || fontDpi_ != dpi) {
     font_.reset(CreateFontA(BannerFontHeight(dpi), 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH, "Tahoma"));
+    if (!font_) forms::TraceLastError("CreateFontA Tahoma");
     fontDpi_ = dpi;
   }
   SIZE text{};
-  if (HDC dc = GetDC(window_.get())) {
-    const HGDIOBJ old = SelectObject(dc, font_.get());
-    GetTextExtentPoint32A(dc, title_.c_str(), static_cast<int>(title_.size()), &text);
+  if (const forms::WindowDc dc(window_.get()); dc) {
+    const HGDIOBJ old = SelectObject(dc.get(), font_.get());
+    GetTextExtentPoint32A(dc.get(), title_.c_str(), static_cast<int>(title_.size()), &text);
     TEXTMETRICA metrics{};
-    if (GetTextMetricsA(dc, &metrics)) text.cy = metrics.tmHeight;
-    SelectObject(dc, old);
-    ReleaseDC(window_.get(), dc);
+    if (GetTextMetricsA(dc.get(), &metrics)) text.cy = metrics.tmHeight;
+    SelectObject(dc.get(), old);
   }
   const RECT& work = info.rcWork;
   const BannerRect place =
@@ -195,14 +200,10 @@ void TitleBanner::Hide() {
 LRESULT CALLBACK TitleBanner::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* self = reinterpret_cast<TitleBanner*>(GetWindowLongPtrA(window, GWLP_USERDATA));
   switch (message) {
-    case WM_NCHITTEST:
-      return HTTRANSPARENT;
-    case WM_MOUSEACTIVATE:
-      return MA_NOACTIVATE;
-    case kDpiChanged:
-      return 0;  // each title is placed and sized for its monitor anyway
-    case WM_ERASEBKGND:
-      return 1;  // painted whole in WM_PAINT
+    case WM_NCHITTEST: return HTTRANSPARENT;
+    case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
+    case kDpiChanged: return 0;    // each title is placed and sized for its monitor anyway
+    case WM_ERASEBKGND: return 1;  // painted whole in WM_PAINT
     case WM_PAINT:
       if (!self) break;
       try {
@@ -217,8 +218,7 @@ LRESULT CALLBACK TitleBanner::WindowProc(HWND window, UINT message, WPARAM wPara
       } catch (...) {
       }
       return 0;
-    default:
-      break;
+    default: break;
   }
   return DefWindowProcA(window, message, wParam, lParam);
 }

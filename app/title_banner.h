@@ -43,7 +43,7 @@ class TitleBanner {
   void Hide();
 
   bool enabled_ = false;
-  forms::UniqueHandle<HWND, forms::WindowDeleter> window_;
+  forms::WindowHandle window_;
   bool perMonitorDpi_ = false;  // the window was made per-monitor DPI aware
   forms::FontHandle font_;
   unsigned fontDpi_ = 0;

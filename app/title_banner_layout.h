@@ -19,8 +19,8 @@ inline constexpr unsigned kBaseDpi = 96;
 inline constexpr int kBannerFontPoints = 20;
 inline constexpr int kBannerPaddingX = 28;  // around the text, at 96 DPI
 inline constexpr int kBannerPaddingY = 12;
-inline constexpr int kBannerTopGap = 48;    // from the top of the work area
-inline constexpr int kBannerSideGap = 16;   // the least room left at either side
+inline constexpr int kBannerTopGap = 48;   // from the top of the work area
+inline constexpr int kBannerSideGap = 16;  // the least room left at either side
 
 // Fully shown this long, then fading out over kBannerFadeMs.
 inline constexpr std::uint32_t kBannerHoldMs = 4000;

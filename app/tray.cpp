@@ -32,12 +32,9 @@ NOTIFYICONDATAA TrayIconDeleteRecord(HWND mainWindow) { return BaseRecord(mainWi
 
 TrayMouseAction TrayMouseActionOf(LPARAM lParam) {
   switch (LOWORD(static_cast<DWORD_PTR>(lParam))) {
-    case WM_LBUTTONDOWN:
-      return TrayMouseAction::Restore;
-    case WM_RBUTTONUP:
-      return TrayMouseAction::Menu;
-    default:
-      return TrayMouseAction::None;
+    case WM_LBUTTONDOWN: return TrayMouseAction::Restore;
+    case WM_RBUTTONUP: return TrayMouseAction::Menu;
+    default: return TrayMouseAction::None;
   }
 }
 
@@ -97,12 +94,9 @@ TrayMenuChoice TrayIcon::ShowMenu(POINT at) const {
       TrackPopupMenu(menu.get(), TPM_RIGHTBUTTON | TPM_RETURNCMD, at.x, at.y, 0, mainWindow_, nullptr));
   PostMessageA(mainWindow_, WM_NULL, 0, 0);
   switch (chosen) {
-    case kTrayMenuShow:
-      return TrayMenuChoice::Show;
-    case kTrayMenuExit:
-      return TrayMenuChoice::Exit;
-    default:
-      return TrayMenuChoice::None;
+    case kTrayMenuShow: return TrayMenuChoice::Show;
+    case kTrayMenuExit: return TrayMenuChoice::Exit;
+    default: return TrayMenuChoice::None;
   }
 }
 

@@ -13,7 +13,9 @@ constexpr std::chrono::milliseconds kPassInterval{10};
 
 }  // namespace
 
-DecodeWorker::DecodeWorker() { thread_ = std::thread([this] { Run(); }); }
+DecodeWorker::DecodeWorker() {
+  thread_ = std::thread([this] { Run(); });
+}
 
 DecodeWorker::~DecodeWorker() {
   {

@@ -31,10 +31,10 @@ int FindDevice(const std::vector<ListedDevice>& list, const std::string& id, con
 
 // How start-up finds the saved device.
 enum class SavedDeviceMatch {
-  kById,        // `entry` has the saved id
-  kByName,      // the saved id is not listed (or there is none), `entry` has the saved name
-  kByIndex,     // a file without id and name, as older ones: the index decides, as it always did
-  kAway,        // the saved id or name belongs to no listed device: the chosen device is not here
+  kById,     // `entry` has the saved id
+  kByName,   // the saved id is not listed (or there is none), `entry` has the saved name
+  kByIndex,  // a file without id and name, as older ones: the index decides, as it always did
+  kAway,     // the saved id or name belongs to no listed device: the chosen device is not here
 };
 
 struct SavedDeviceFound {
@@ -47,9 +47,9 @@ SavedDeviceFound FindSavedDevice(const std::vector<ListedDevice>& list, const Sa
 // What the device box shows, given where the chosen device is in the list
 // (-1: not listed) and the output's state (a SoundOutputState).
 struct DeviceBoxView {
-  int entry = -1;     // the entry to select; -1 selects none and shows `text`
-  std::string text;   // with no entry: the box's text
-  std::string hint;   // the box's tooltip
+  int entry = -1;    // the entry to select; -1 selects none and shows `text`
+  std::string text;  // with no entry: the box's text
+  std::string hint;  // the box's tooltip
 };
 
 // The box's usual hint.

@@ -11,7 +11,8 @@ namespace audio {
 namespace {
 
 std::int64_t NowNanos() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 }  // namespace
@@ -127,9 +128,7 @@ void Mixer::PublishPlayed(std::int64_t played, bool moving) {
   clockSeq_.store(seq + 2, std::memory_order_release);
 }
 
-void Mixer::Discard(std::int64_t frames) {
-  written_ = std::max(audibleEnd_, written_ - frames);
-}
+void Mixer::Discard(std::int64_t frames) { written_ = std::max(audibleEnd_, written_ - frames); }
 
 std::int64_t Mixer::PlayedFrames() {
   std::int64_t played;

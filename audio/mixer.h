@@ -76,9 +76,9 @@ class Mixer {
   bool Grow();
 
   std::size_t maxVoices_;
-  std::unique_ptr<VoiceTable> table_;       // GUI thread: the table in use
+  std::unique_ptr<VoiceTable> table_;            // GUI thread: the table in use
   std::atomic<VoiceTable*> published_{nullptr};  // what a pass reads
-  std::atomic<std::uint64_t> passSeq_{0};  // odd while a pass reads the voices
+  std::atomic<std::uint64_t> passSeq_{0};        // odd while a pass reads the voices
   std::atomic<bool> paused_{false};
   std::atomic<std::uint32_t> rate_{44100};
 

@@ -122,7 +122,7 @@ class Mp3Decoder final : public Decoder {
   std::vector<std::uint8_t> batch_;
   std::vector<std::uint8_t> ahead_;  // frames read ahead to find where the data ends
   std::int64_t aheadFrames_ = 0;
-  std::int64_t framesRead_ = 0;      // frames handed to the codec
+  std::int64_t framesRead_ = 0;  // frames handed to the codec
   bool readerDone_ = false;
   std::vector<std::int16_t> pcm_;
   std::size_t pcmPos_ = 0;

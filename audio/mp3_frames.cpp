@@ -38,7 +38,8 @@ std::size_t Id3v2Size(const std::uint8_t* p, std::size_t size) {
 // Reads the Xing/Info or VBRI frame that encoders put first; true when `frame` is one.
 bool ParseInfoFrame(const std::uint8_t* frame, const Mp3Header& h, Mp3StreamInfo& info) {
   const std::size_t xing = 4 + SideInfoBytes(h);
-  if (xing + 8 <= h.frameBytes && (std::memcmp(frame + xing, "Xing", 4) == 0 || std::memcmp(frame + xing, "Info", 4) == 0)) {
+  if (xing + 8 <= h.frameBytes &&
+      (std::memcmp(frame + xing, "Xing", 4) == 0 || std::memcmp(frame + xing, "Info", 4) == 0)) {
     const std::uint32_t flags = Be32(frame + xing + 4);
     std::size_t at = xing + 8;
     if (flags & 1u) {
@@ -50,8 +51,9 @@ bool ParseInfoFrame(const std::uint8_t* frame, const Mp3Header& h, Mp3StreamInfo
     if (flags & 4u) at += 100;
     if (flags & 8u) at += 4;
     // The LAME extension: encoder name, then delay and padding 21 bytes on.
-    if (at + 24 <= h.frameBytes && (std::memcmp(frame + at, "LAME", 4) == 0 || std::memcmp(frame + at, "Lavc", 4) == 0 ||
-                                    std::memcmp(frame + at, "Lavf", 4) == 0)) {
+    if (at + 24 <= h.frameBytes &&
+        (std::memcmp(frame + at, "LAME", 4) == 0 || std::memcmp(frame + at, "Lavc", 4) == 0 ||
+         std::memcmp(frame + at, "Lavf", 4) == 0)) {
       const std::uint8_t* d = frame + at + 21;
       info.encoderDelay = (d[0] << 4) | (d[1] >> 4);
       info.encoderPadding = ((d[1] & 0x0F) << 8) | d[2];
@@ -125,15 +127,18 @@ bool ScanMp3Start(ByteSource& src, Mp3StreamInfo& out) {
   std::uint64_t end = total;
   // An ID3v1 tag and an APE tag footer trail some files.
   std::uint8_t tail[32];
-  if (end >= start + 128 && src.Seek(end - 128) && src.Read(tail, 3) == 3 && std::memcmp(tail, "TAG", 3) == 0) end -= 128;
+  if (end >= start + 128 && src.Seek(end - 128) && src.Read(tail, 3) == 3 && std::memcmp(tail, "TAG", 3) == 0)
+    end -= 128;
   if (end >= start + 32 && src.Seek(end - 32) && src.Read(tail, 32) == 32 && std::memcmp(tail, "APETAGEX", 8) == 0) {
-    const std::uint32_t apeSize = tail[12] | (tail[13] << 8) | (tail[14] << 16) | (static_cast<std::uint32_t>(tail[15]) << 24);
+    const std::uint32_t apeSize =
+        tail[12] | (tail[13] << 8) | (tail[14] << 16) | (static_cast<std::uint32_t>(tail[15]) << 24);
     const bool hasHeader = (tail[23] & 0x80) != 0;
     const std::uint64_t whole = static_cast<std::uint64_t>(apeSize) + (hasHeader ? 32 : 0);
     if (whole <= end - start) end -= whole;
   }
 
-  const std::size_t window = static_cast<std::size_t>(std::min<std::uint64_t>(end - start, kSyncWindow + 2 * kMaxMp3FrameBytes));
+  const std::size_t window =
+      static_cast<std::size_t>(std::min<std::uint64_t>(end - start, kSyncWindow + 2 * kMaxMp3FrameBytes));
   std::vector<std::uint8_t> head(window);
   if (!src.Seek(start) || src.Read(head.data(), window) != window) return false;
   const bool windowIsAll = start + window == end;

@@ -14,7 +14,7 @@
 namespace audio {
 
 struct Mp3Header {
-  int version = 0;  // 10 = MPEG-1, 20 = MPEG-2, 25 = MPEG-2.5
+  int version = 0;            // 10 = MPEG-1, 20 = MPEG-2, 25 = MPEG-2.5
   std::uint32_t bitrate = 0;  // bits per second
   std::uint32_t rate = 0;
   std::uint32_t channels = 0;

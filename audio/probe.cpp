@@ -39,7 +39,8 @@ class FrameCheck final : public Mp3FrameDecoder {
  public:
   explicit FrameCheck(const Mp3StreamInfo& info) : info_(info) {}
   bool Decode(const std::uint8_t*, std::size_t bytes, std::vector<std::int16_t>& pcm) override {
-    const std::size_t frames = (bytes + info_.first.frameBytes - 1) / std::max<std::uint32_t>(info_.first.frameBytes, 1);
+    const std::size_t frames =
+        (bytes + info_.first.frameBytes - 1) / std::max<std::uint32_t>(info_.first.frameBytes, 1);
     pcm.resize(pcm.size() + frames * info_.first.samplesPerFrame * info_.first.channels, 0);
     return true;
   }

@@ -67,7 +67,8 @@ std::int64_t Resampler::OutputLength(std::int64_t inFrames, std::uint32_t inRate
   if (inRate == outRate) return inFrames;
   // Outputs whose instant lies before the end of the input. Rates are below
   // 2^20, so inputs below 2^42 (a century at 768 kHz) cannot overflow.
-  const auto n = static_cast<std::uint64_t>(std::min<std::int64_t>(inFrames, std::int64_t{1} << 42)) * outRate + inRate - 1;
+  const auto n =
+      static_cast<std::uint64_t>(std::min<std::int64_t>(inFrames, std::int64_t{1} << 42)) * outRate + inRate - 1;
   return static_cast<std::int64_t>(n / inRate);
 }
 

@@ -34,7 +34,7 @@ class Resampler {
   std::uint32_t in_;
   std::uint32_t out_;
   bool passthrough_;
-  int half_ = 0;   // taps each side of the output instant
+  int half_ = 0;  // taps each side of the output instant
   int phases_ = 0;
   bool exactPhases_ = false;  // row = frac_ / phaseUnit_, no interpolation
   std::uint64_t phaseUnit_ = 1;
@@ -42,8 +42,8 @@ class Resampler {
   std::vector<float> fifo_;   // stereo input frames; fifo_[0] is input index fifoStart_
   std::size_t fifoFrames_ = 0;
   std::int64_t fifoStart_ = 0;
-  std::int64_t pos_ = 0;      // input index of the next output instant
-  std::uint64_t frac_ = 0;    // its fraction, in units of 1/out_
+  std::int64_t pos_ = 0;    // input index of the next output instant
+  std::uint64_t frac_ = 0;  // its fraction, in units of 1/out_
   std::int64_t inputs_ = 0;
   std::int64_t outputs_ = 0;
   std::vector<float> taps_;

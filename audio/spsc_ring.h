@@ -34,14 +34,14 @@ class SpscRing {
   }
 
   // Consumer.
-  std::size_t Readable() const {
-    return head_.load(std::memory_order_acquire) - tail_.load(std::memory_order_relaxed);
-  }
+  std::size_t Readable() const { return head_.load(std::memory_order_acquire) - tail_.load(std::memory_order_relaxed); }
   // Frame `offset` past the oldest unread one, `offset` < Readable().
   const float* Frame(std::size_t offset) const {
     return &data_[((tail_.load(std::memory_order_relaxed) + offset) & (capacity_ - 1)) * 2];
   }
-  void Consume(std::size_t count) { tail_.store(tail_.load(std::memory_order_relaxed) + count, std::memory_order_release); }
+  void Consume(std::size_t count) {
+    tail_.store(tail_.load(std::memory_order_relaxed) + count, std::memory_order_release);
+  }
 
   void Reset() {
     head_.store(0, std::memory_order_relaxed);

@@ -132,9 +132,10 @@ std::size_t Stream::Mix(float* out, std::size_t frames, std::int64_t blockStart)
     ring_->Consume(n);
     const std::int64_t mixed = mixedFrames_.load(std::memory_order_relaxed);
     if (mixed == 0) {
-      firstMixNanos_.store(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                               std::chrono::steady_clock::now().time_since_epoch()).count(),
-                           std::memory_order_release);
+      firstMixNanos_.store(
+          std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+              .count(),
+          std::memory_order_release);
     }
     // After a gap (decoding fell behind) the stream's frames continue here.
     startOffset_.store(blockStart - mixed, std::memory_order_release);

@@ -139,9 +139,7 @@ std::size_t CommentArenaBytes(ByteSource& src) {
 
 }  // namespace
 
-bool LooksLikeOgg(const std::uint8_t* head, std::size_t size) {
-  return size >= 4 && std::memcmp(head, "OggS", 4) == 0;
-}
+bool LooksLikeOgg(const std::uint8_t* head, std::size_t size) { return size >= 4 && std::memcmp(head, "OggS", 4) == 0; }
 
 std::unique_ptr<Decoder> OpenVorbisDecoder(const StreamOrigin& origin) {
   StdioFile file;

@@ -36,7 +36,7 @@ struct WavLayout {
   std::uint32_t blockAlign = 0;
   std::uint32_t bytesPerSecond = 0;
   std::vector<std::uint8_t> formatChunk;  // compressed data: for its codec
-  std::int64_t factFrames = -1;          // compressed data: the "fact" chunk's count
+  std::int64_t factFrames = -1;           // compressed data: the "fact" chunk's count
   std::uint64_t dataStart = 0;
   std::uint64_t dataBytes = 0;
   std::uint64_t dataFrames = 0;  // PCM and float
@@ -174,12 +174,14 @@ class WavDecoder final : public Decoder {
       case SampleKind::kUnsigned8: return (static_cast<float>(p[0]) - 128.0f) * (1.0f / 128.0f);
       case SampleKind::kSigned16: return static_cast<float>(static_cast<std::int16_t>(Le16(p))) * (1.0f / 32768.0f);
       case SampleKind::kSigned24: {
-        const std::int32_t s =
-            static_cast<std::int32_t>((static_cast<std::uint32_t>(p[0]) << 8) | (static_cast<std::uint32_t>(p[1]) << 16) |
-                                      (static_cast<std::uint32_t>(p[2]) << 24)) >> 8;
+        const std::int32_t s = static_cast<std::int32_t>((static_cast<std::uint32_t>(p[0]) << 8) |
+                                                         (static_cast<std::uint32_t>(p[1]) << 16) |
+                                                         (static_cast<std::uint32_t>(p[2]) << 24)) >>
+                               8;
         return static_cast<float>(s) * (1.0f / 8388608.0f);
       }
-      case SampleKind::kSigned32: return static_cast<float>(static_cast<std::int32_t>(Le32(p))) * (1.0f / 2147483648.0f);
+      case SampleKind::kSigned32:
+        return static_cast<float>(static_cast<std::int32_t>(Le32(p))) * (1.0f / 2147483648.0f);
       case SampleKind::kFloat32: {
         float f;
         std::memcpy(&f, p, 4);
@@ -236,7 +238,8 @@ class CompressedWavDecoder final : public Decoder {
       }
       for (std::size_t f = 0; f < take; ++f) {
         for (std::size_t c = 0; c < outChannels; ++c) {
-          out[(done + f) * outChannels + c] = static_cast<float>(pcm_[pcmPos_ + f * inChannels + c]) * (1.0f / 32768.0f);
+          out[(done + f) * outChannels + c] =
+              static_cast<float>(pcm_[pcmPos_ + f * inChannels + c]) * (1.0f / 32768.0f);
         }
       }
       pcmPos_ += take * inChannels;

@@ -12,7 +12,8 @@ std::vector<ChecklistNode> CustomChecklistNodes(const std::vector<std::string>& 
   return nodes;
 }
 
-std::vector<ChecklistNode> StandardChecklistNodes(const std::function<bool(std::string_view folder)>& phaseFolderExists) {
+std::vector<ChecklistNode> StandardChecklistNodes(
+    const std::function<bool(std::string_view folder)>& phaseFolderExists) {
   std::vector<ChecklistNode> nodes;
   for (std::size_t k = 0; k < PhaseFolders.size(); ++k)
     if (phaseFolderExists(PhaseFolders[k])) nodes.push_back({std::string(PhaseFolders[k]), k});

@@ -28,7 +28,8 @@ std::vector<ChecklistNode> CustomChecklistNodes(const std::vector<std::string>& 
 // A standard aircraft: one node per phase whose folder exists, in table order,
 // labelled with the folder name. Its run position is the phase's index in the
 // table, not its place among the nodes.
-std::vector<ChecklistNode> StandardChecklistNodes(const std::function<bool(std::string_view folder)>& phaseFolderExists);
+std::vector<ChecklistNode> StandardChecklistNodes(
+    const std::function<bool(std::string_view folder)>& phaseFolderExists);
 
 // The highest run position there is (it is 8 bits wide).
 inline constexpr std::size_t kLastRunPosition = 255;

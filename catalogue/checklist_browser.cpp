@@ -7,8 +7,8 @@
 #include "catalogue/fields.h"
 #include "catalogue/folders.h"
 #include "forms/application.h"
+#include "forms/errors.h"
 #include "forms/messages.h"
-#include "run/run_errors.h"
 
 namespace catalogue {
 namespace {
@@ -38,8 +38,8 @@ int MarkOf(Verdict verdict) {
 }
 
 forms::IconHandle SmallSystemIcon(LPCSTR id) {
-  return forms::IconHandle(static_cast<HICON>(LoadImageA(nullptr, id, IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
-                                                         GetSystemMetrics(SM_CYSMICON), 0)));
+  return forms::IconHandle(static_cast<HICON>(
+      LoadImageA(nullptr, id, IMAGE_ICON, GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0)));
 }
 
 }  // namespace
@@ -122,8 +122,8 @@ void TFChecklists::StartPackCheck() {
                        probe_ ? probe_ : [](const std::string&) { return SoundCheck::Plays; }};
   const HWND window = Handle();
   check_ = std::make_unique<PackCheck>(
-      std::move(toCheck_), std::move(disk),
-      [window] { PostMessageA(window, forms::kPackCheckReportsMessage, 0, 0); }, kCheckThreads);
+      std::move(toCheck_), std::move(disk), [window] { PostMessageA(window, forms::kPackCheckReportsMessage, 0, 0); },
+      kCheckThreads);
 }
 
 void TFChecklists::StartPackCheckSoon() {
@@ -177,7 +177,7 @@ void TFChecklists::TreeView1Click() {
   const std::string aircraft = TreeView1.ItemText(parent);
   target_->ShowAircraftName(aircraft);
   const auto position = static_cast<std::size_t>(TreeView1.Data(node));
-  if (position > kLastRunPosition) throw run::RangeCheckError();
+  if (position > kLastRunPosition) throw forms::RangeCheckError();
   target_->ChooseChecklist(aircraft, static_cast<std::uint8_t>(position));
 }
 
@@ -187,18 +187,13 @@ void TFChecklists::FormKeyPress(char key) {
 
 LRESULT TFChecklists::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
-    case forms::kStartPackCheckMessage:
-      StartPackCheck();
-      return 0;
-    case forms::kPackCheckReportsMessage:
-      TakePackCheckReports();
-      return 0;
+    case forms::kStartPackCheckMessage: StartPackCheck(); return 0;
+    case forms::kPackCheckReportsMessage: TakePackCheckReports(); return 0;
     case WM_DESTROY:
       // The check goes with the window: its reports have nowhere to go.
       check_.reset();
       break;
-    default:
-      break;
+    default: break;
   }
   return Form::HandleMessage(msg, wParam, lParam);
 }

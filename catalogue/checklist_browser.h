@@ -77,7 +77,7 @@ class TFChecklists : public forms::Form {
   // otherwise shows its aircraft's name in the aircraft box, then chooses
   // the checklist (a standard aircraft's by its phase index, a custom
   // aircraft's by its place among its siblings). A place past 255 throws
-  // run::RangeCheckError after the name has been shown.
+  // forms::RangeCheckError after the name has been shown.
   void TreeView1Click();
 
   // Esc hides the window.

@@ -4,28 +4,10 @@
 
 #include "catalogue/aircraft.h"
 #include "catalogue/lines.h"
+#include "forms/handles.h"
 
 namespace catalogue {
 namespace {
-
-// Owns a handle that `Close` releases (FindClose, CloseHandle).
-template <BOOL(WINAPI* Close)(HANDLE)>
-class ScopedHandle {
- public:
-  explicit ScopedHandle(HANDLE h) : handle_(h) {}
-  ~ScopedHandle() {
-    if (handle_ != INVALID_HANDLE_VALUE) Close(handle_);
-  }
-  ScopedHandle(const ScopedHandle&) = delete;
-  ScopedHandle& operator=(const ScopedHandle&) = delete;
-  HANDLE get() const { return handle_; }
-
- private:
-  HANDLE handle_;
-};
-
-using FindHandle = ScopedHandle<FindClose>;
-using FileHandle = ScopedHandle<CloseHandle>;
 
 int CompareByUserLocale(const std::string& a, const std::string& b) {
   const int result = CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.data(), static_cast<int>(a.size()),
@@ -41,8 +23,8 @@ DWORD Attributes(const std::string& path) { return GetFileAttributesA(path.c_str
 std::vector<std::string> ListAircraftFolders(const std::string& root) {
   std::vector<FolderEntry> entries;
   WIN32_FIND_DATAA data;
-  FindHandle find(FindFirstFileA((root + "*.*").c_str(), &data));
-  if (find.get() != INVALID_HANDLE_VALUE) {
+  const forms::FindHandle find(FindFirstFileA((root + "*.*").c_str(), &data));
+  if (find) {
     do {
       entries.push_back({data.cFileName, (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
                          (data.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0,
@@ -55,8 +37,8 @@ std::vector<std::string> ListAircraftFolders(const std::string& root) {
 FolderListing ListFolder(const std::string& folder) {
   FolderListing listing;
   WIN32_FIND_DATAA data;
-  FindHandle find(FindFirstFileA((folder + "\\*").c_str(), &data));
-  if (find.get() == INVALID_HANDLE_VALUE) {
+  const forms::FindHandle find(FindFirstFileA((folder + "\\*").c_str(), &data));
+  if (!find) {
     // Even an empty folder lists "." and ".."; a failure is a folder that is
     // not there, or one that will not be listed.
     const DWORD error = GetLastError();
@@ -88,9 +70,9 @@ bool FolderExists(const std::string& path) {
 
 bool ReadChecklistLines(const std::string& path, std::vector<std::string>& lines) {
   // Readers may share the file; a program that holds it open for writing locks us out.
-  FileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-  if (file.get() == INVALID_HANDLE_VALUE) return false;
+  const forms::FileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!file) return false;
   std::string text;
   char buffer[16384];
   while (true) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "forms/system_error.h"
+
 namespace catalogue {
 
 PackCheck::PackCheck(std::vector<Checklist> checklists, Disk disk, std::function<void()> reportsWaiting,
@@ -13,6 +15,7 @@ PackCheck::PackCheck(std::vector<Checklist> checklists, Disk disk, std::function
   try {
     for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { Run(); });
   } catch (...) {
+    forms::TraceCurrentException("std::thread (the pack check)");
     // Fewer threads than asked (the system has none to give): those that run do the work.
     running_ -= threads - static_cast<unsigned>(threads_.size());
     if (threads_.empty()) finished_ = true;
@@ -48,12 +51,12 @@ PackCheck::Report PackCheck::Check(std::size_t index) {
   Report report;
   report.checklist = index;
   if (stop_) return report;
-  report.report = CheckChecklist(listing, checklist.folderName, checklist.ownsOtherFiles,
-                                 [&](const std::string& fileName) {
-                                   // Stopping: the report is thrown away, so open nothing more.
-                                   if (stop_) return SoundCheck::Plays;
-                                   return disk_.probe(checklist.folder + "\\" + fileName);
-                                 });
+  report.report =
+      CheckChecklist(listing, checklist.folderName, checklist.ownsOtherFiles, [&](const std::string& fileName) {
+        // Stopping: the report is thrown away, so open nothing more.
+        if (stop_) return SoundCheck::Plays;
+        return disk_.probe(checklist.folder + "\\" + fileName);
+      });
   return report;
 }
 

@@ -43,8 +43,7 @@ class PackCheck {
   // Starts at once, `threads` checklists at a time, taken in the order given.
   // reportsWaiting is called once whenever reports wait that the last
   // TakeReports did not take.
-  PackCheck(std::vector<Checklist> checklists, Disk disk, std::function<void()> reportsWaiting,
-            unsigned threads = 1);
+  PackCheck(std::vector<Checklist> checklists, Disk disk, std::function<void()> reportsWaiting, unsigned threads = 1);
   // RequestStop, then waits for the threads.
   ~PackCheck();
   PackCheck(const PackCheck&) = delete;
@@ -72,8 +71,8 @@ class PackCheck {
   std::atomic<std::size_t> next_{0};  // the next checklist a thread takes
   std::atomic<unsigned> running_{0};
   std::mutex mutex_;
-  std::vector<Report> waiting_;  // guarded by mutex_
-  bool told_ = false;            // guarded by mutex_: reportsWaiting called since the last take
+  std::vector<Report> waiting_;       // guarded by mutex_
+  bool told_ = false;                 // guarded by mutex_: reportsWaiting called since the last take
   std::vector<std::thread> threads_;  // last: they start once everything above is ready
 };
 

@@ -11,16 +11,25 @@ namespace catalogue {
 inline constexpr int kPhaseCount = 13;
 
 inline constexpr std::array<std::string_view, kPhaseCount> PhaseTitles = {
-    "Receiving Aircraft", "Before Engine start", "After Engine start", "Taxi checklist",
-    "Before Takeoff",     "After Takeoff",       "Cruise",             "On Descend",
-    "On Approach",        "Before landing",      "After landing",      "Parking",
+    "Receiving Aircraft",
+    "Before Engine start",
+    "After Engine start",
+    "Taxi checklist",
+    "Before Takeoff",
+    "After Takeoff",
+    "Cruise",
+    "On Descend",
+    "On Approach",
+    "Before landing",
+    "After landing",
+    "Parking",
     "Termination",
 };
 
 inline constexpr std::array<std::string_view, kPhaseCount> PhaseFolders = {
-    "receiving aircraft", "before start",  "after start", "taxi",    "before takeoff",
-    "after takeoff",      "cruise",        "descent",     "approach", "landing",
-    "after landing",      "parking",       "termination",
+    "receiving aircraft", "before start", "after start", "taxi",     "before takeoff",
+    "after takeoff",      "cruise",       "descent",     "approach", "landing",
+    "after landing",      "parking",      "termination",
 };
 
 }  // namespace catalogue

@@ -30,7 +30,7 @@ function(parlanta_add_unit_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
-  if(WIN32 AND EXISTS ${CMAKE_BINARY_DIR}/app/parlanta.manifest)
+  if(WIN32)
     target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/program_manifest.rc)
     target_include_directories(${name} PRIVATE ${CMAKE_BINARY_DIR}/app)
   endif()
@@ -43,11 +43,12 @@ function(parlanta_add_unit_test name)
   set_tests_properties(${name} PROPERTIES LABELS "unit;${kind};${T_LABELS}" TIMEOUT 600)
 endfunction()
 
-# parlanta_add_fuzzer(<name> SOURCES ... [LIBS ...] CORPUS <dir> [SECONDS n])
+# parlanta_add_fuzzer(<name> SOURCES ... [LIBS ...] CORPUS <dir> ... [SECONDS n])
 # Native clang builds with ASan only: a libFuzzer target, and a short fuzz run
-# over its committed corpus as a test.
+# over its committed corpus (one folder or more: a test's data folder can seed
+# it too, so that no file is committed twice) as a test.
 function(parlanta_add_fuzzer name)
-  cmake_parse_arguments(F "" "CORPUS;SECONDS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "SECONDS" "SOURCES;LIBS;CORPUS" ${ARGN})
   if(WIN32 OR NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang" OR NOT PARLANTA_SANITIZER STREQUAL "address")
     return()
   endif()
@@ -60,8 +61,12 @@ function(parlanta_add_fuzzer name)
   target_link_libraries(${name} PRIVATE ${F_LIBS})
   # New inputs go to a scratch folder so the committed corpus stays as it is.
   set(scratch ${CMAKE_CURRENT_BINARY_DIR}/${name}-found)
+  set(corpus)
+  foreach(dir ${F_CORPUS})
+    string(APPEND corpus " '${dir}'")
+  endforeach()
   add_test(NAME ${name}
            COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=1
-                   sh -c "mkdir -p '${scratch}' && exec '$<TARGET_FILE:${name}>' -max_total_time=${F_SECONDS} -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 '${scratch}' '${F_CORPUS}'")
+                   sh -c "mkdir -p '${scratch}' && exec '$<TARGET_FILE:${name}>' -max_total_time=${F_SECONDS} -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 '${scratch}'${corpus}")
   set_tests_properties(${name} PROPERTIES LABELS "fuzz;native" TIMEOUT 300)
 endfunction()

@@ -5,6 +5,7 @@
 #include <deque>
 #include <vector>
 
+#include "forms/system_error.h"
 #include "forms/window.h"
 
 namespace forms {
@@ -86,8 +87,7 @@ LRESULT CALLBACK ApplicationWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARA
       // Closing the taskbar button closes the main form, which ends the program.
       if (Form* main = State().mainForm; main && main->Alive()) PostMessageA(main->Handle(), WM_CLOSE, 0, 0);
       return 0;
-    default:
-      break;
+    default: break;
   }
   return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
@@ -110,12 +110,13 @@ void Application::Initialize(HINSTANCE instance) {
   wc.hInstance = instance;
   wc.hIcon = state.icon;
   wc.lpszClassName = kApplicationClass;
-  RegisterClassExA(&wc);
+  if (!RegisterClassExA(&wc)) TraceLastError("RegisterClassExA TApplication");
   // Zero-sized: all it shows is its taskbar button.
   const int x = GetSystemMetrics(SM_CXSCREEN) / 2, y = GetSystemMetrics(SM_CYSCREEN) / 2;
   state.window = CreateWindowExA(0, kApplicationClass, state.title.c_str(),
                                  WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX, x, y, 0, 0,
                                  nullptr, nullptr, instance, nullptr);
+  if (!state.window) TraceLastError("CreateWindowExA TApplication");
   // The main form is owned, so the taskbar gives it no button of its own: the
   // button is this window's, and Windows shows it only while the window is
   // visible. Shown from the start, never activated (activation goes on to the

@@ -1,6 +1,7 @@
 #include "forms/dpi_win.h"
 
 #include "forms/dpi.h"
+#include "forms/handles.h"
 
 namespace forms {
 namespace {
@@ -28,24 +29,9 @@ AdjustWindowRectExForDpiFunction AdjustWindowRectExForDpiIfPresent() {
   return function;
 }
 
-// The screen's device context for as long as it is asked.
-class ScreenDc {
- public:
-  ScreenDc() : dc_(GetDC(nullptr)) {}
-  ~ScreenDc() {
-    if (dc_) ReleaseDC(nullptr, dc_);
-  }
-  ScreenDc(const ScreenDc&) = delete;
-  ScreenDc& operator=(const ScreenDc&) = delete;
-  HDC get() const { return dc_; }
-
- private:
-  HDC dc_;
-};
-
 int SystemDpi() {
-  const ScreenDc screen;
-  return screen.get() ? GetDeviceCaps(screen.get(), LOGPIXELSX) : 0;
+  const WindowDc screen(nullptr);
+  return screen ? GetDeviceCaps(screen.get(), LOGPIXELSX) : 0;
 }
 
 }  // namespace

@@ -9,8 +9,10 @@
 
 namespace forms {
 
-// Ends the current message's handling without any report. Deliberately not a
-// std::exception, so that no generic handler on the way up catches it.
+// Ends the current message's handling without any report: the checklist run
+// raises it once a checklist it started has returned, and when the program
+// closes. Deliberately not a std::exception, so that no generic
+// `catch (const std::exception&)` on the way up swallows it.
 struct SilentAbort {};
 
 // Text that is not optionally signed decimal where an integer is required.
@@ -18,6 +20,14 @@ class ConversionError : public std::runtime_error {
  public:
   explicit ConversionError(const std::string& text)
       : std::runtime_error("'" + text + "' is not a valid integer value") {}
+};
+
+// A value outside the range the operation allows: a next-checklist press or a
+// browser click that would move the 8-bit run position past 255, a device box
+// with no entry selected. Its text is the standard error box's.
+class RangeCheckError : public std::runtime_error {
+ public:
+  RangeCheckError() : std::runtime_error("Range check error") {}
 };
 
 // A settings write that did not reach the file.

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "forms/system_error.h"
+
 namespace forms {
 namespace {
 
@@ -24,7 +26,10 @@ void TreeView::Create(Window& parent, Form& form, const Place& place) {
   tip_.reset(CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
                              CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, form.Handle(), nullptr,
                              nullptr, nullptr));
-  if (!tip_) return;
+  if (!tip_) {
+    TraceLastError("CreateWindowExA " TOOLTIPS_CLASSA);
+    return;
+  }
   // One tool, the whole tree; the text is asked for (and sent to the tree
   // itself) each time the tip appears.
   TOOLINFOA tool{};
@@ -46,8 +51,7 @@ void TreeView::SetIndent(int pixels) {
 
 void TreeView::ApplyDpi(int dpi) {
   Control::ApplyDpi(dpi);
-  if (designIndent_ > 0)
-    SendMessageA(Handle(), TVM_SETINDENT, static_cast<WPARAM>(ScaleForDpi(designIndent_, dpi)), 0);
+  if (designIndent_ > 0) SendMessageA(Handle(), TVM_SETINDENT, static_cast<WPARAM>(ScaleForDpi(designIndent_, dpi)), 0);
 }
 
 TreeView::Item TreeView::Add(Item parent, const std::string& text, LPARAM data) {
@@ -74,8 +78,8 @@ TreeView::Item TreeView::Parent(Item item) const {
 }
 
 TreeView::Item TreeView::FirstChild(Item item) const {
-  return reinterpret_cast<Item>(SendMessageA(Handle(), TVM_GETNEXTITEM, item ? TVGN_CHILD : TVGN_ROOT,
-                                             reinterpret_cast<LPARAM>(item)));
+  return reinterpret_cast<Item>(
+      SendMessageA(Handle(), TVM_GETNEXTITEM, item ? TVGN_CHILD : TVGN_ROOT, reinterpret_cast<LPARAM>(item)));
 }
 
 TreeView::Item TreeView::NextSibling(Item item) const {
@@ -156,7 +160,8 @@ LRESULT TreeView::TipNotify(NMHDR* header) {
     // Wine's tooltip sizes itself a few pixels short of its widest line and
     // clips that line's last character: a blank at each line's end is what
     // it clips (and on Windows it only widens the tip by a blank).
-    for (const char c : hovered_ && HoverText ? HoverText(hovered_) : std::string()) {
+    const std::string hover = hovered_ && HoverText ? HoverText(hovered_) : std::string();
+    for (const char c : hover) {
       if (c == '\n') tipText_ += ' ';
       tipText_ += c;
     }

@@ -16,12 +16,6 @@
 
 namespace forms {
 
-struct ImageListDeleter {
-  void operator()(HIMAGELIST list) const { ImageList_Destroy(list); }
-};
-using ImageListHandle = UniqueHandle<HIMAGELIST, ImageListDeleter>;
-using TooltipHandle = UniqueHandle<HWND, WindowDeleter>;
-
 class TreeView : public Control {
  public:
   using Item = HTREEITEM;
@@ -84,7 +78,7 @@ class TreeView : public Control {
   ImageListHandle markImages_;
   // The tree's own tip, not the system's info tip: Wine's tree view never asks
   // for one (TVN_GETINFOTIP).
-  TooltipHandle tip_;
+  WindowHandle tip_;
   Item hovered_ = nullptr;
   std::string tipText_;
 };

@@ -9,6 +9,7 @@
 #include "forms/application.h"
 #include "forms/dpi_win.h"
 #include "forms/errors.h"
+#include "forms/system_error.h"
 
 namespace forms {
 namespace {
@@ -19,8 +20,10 @@ int nextControlId = 100;
 constexpr UINT kDpiChangedMessage = 0x02E0;
 
 HFONT MakeFontFor(const char* face, int height, int weight) {
-  return CreateFontA(height, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                     CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face);
+  HFONT font = CreateFontA(height, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                           CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face);
+  if (!font) TraceLastError("CreateFontA");
+  return font;
 }
 
 // The object behind each window of ours. Every message looks it up, so it lives
@@ -70,9 +73,7 @@ void Window::SetFont(HFONT font) {
 
 bool Window::Visible() const { return hwnd_ && IsWindowVisible(hwnd_); }
 
-LRESULT Window::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
-  return DefaultHandling(msg, wParam, lParam);
-}
+LRESULT Window::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) { return DefaultHandling(msg, wParam, lParam); }
 
 LRESULT Window::DefaultHandling(UINT msg, WPARAM wParam, LPARAM lParam) const {
   if (original_) return CallWindowProcA(original_, hwnd_, msg, wParam, lParam);
@@ -148,11 +149,14 @@ void Control::CreateControl(Window& parent, Form& form, const char* systemClass,
   form_ = &form;
   design_ = place;
   const Place scaled = ScaleForDpi(place, form.Dpi());
-  HWND hwnd = CreateWindowExA(exStyle, systemClass, text.c_str(), WS_CHILD | WS_VISIBLE | style, scaled.left,
-                              scaled.top, scaled.width, scaled.height, parent.Handle(),
-                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(nextControlId++)),
-                              Application::Instance(), nullptr);
-  if (!hwnd) return;
+  HWND hwnd =
+      CreateWindowExA(exStyle, systemClass, text.c_str(), WS_CHILD | WS_VISIBLE | style, scaled.left, scaled.top,
+                      scaled.width, scaled.height, parent.Handle(),
+                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(nextControlId++)), Application::Instance(), nullptr);
+  if (!hwnd) {
+    TraceLastError(std::string("CreateWindowExA ") + systemClass);
+    return;
+  }
   Subclass(hwnd);
   form.controls_.push_back(this);
   SetFont(form.Font());
@@ -167,7 +171,6 @@ void Control::ApplyDpi(int) {
 Form::~Form() {
   // Controls that outlive their form must not reach back into it.
   for (Control* control : controls_) control->form_ = nullptr;
-  if (tooltip_ && IsWindow(tooltip_)) DestroyWindow(tooltip_);
 }
 
 SIZE Form::OuterSize(int dpi) const {
@@ -197,15 +200,16 @@ void Form::Create(const Layout& layout, HWND owner) {
     wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
     wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(layout.backgroundColor + 1));
     wc.lpszClassName = layout.className;
-    RegisterClassExA(&wc);
+    if (!RegisterClassExA(&wc)) TraceLastError(std::string("RegisterClassExA ") + layout.className);
   }
 
   // Sized first for the system DPI; where the monitor it lands on has
   // another, it is sized again before anything is shown.
   dpi_ = WindowDpi(nullptr);
   const SIZE outer = OuterSize(dpi_);
-  CreateWindowExA(layout.exStyle, layout.className, layout.caption.c_str(), layout.style, layout.left,
-                  layout.top, outer.cx, outer.cy, owner, nullptr, Application::Instance(), this);
+  if (!CreateWindowExA(layout.exStyle, layout.className, layout.caption.c_str(), layout.style, layout.left, layout.top,
+                       outer.cx, outer.cy, owner, nullptr, Application::Instance(), this))
+    TraceLastError(std::string("CreateWindowExA ") + layout.className);
   if (!Handle()) return;
   if (const int dpi = WindowDpi(Handle()); dpi != dpi_) {
     dpi_ = dpi;
@@ -214,9 +218,10 @@ void Form::Create(const Layout& layout, HWND owner) {
   }
   font_.reset(MakeFont(dpi_));
   SetFont(font_.get());
-  tooltip_ = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
-                             CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, Handle(), nullptr,
-                             Application::Instance(), nullptr);
+  tooltip_.reset(CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, Handle(), nullptr,
+                                 Application::Instance(), nullptr));
+  if (!tooltip_) TraceLastError("CreateWindowExA " TOOLTIPS_CLASSA);
 }
 
 HBRUSH Form::BackgroundBrush() const { return GetSysColorBrush(backgroundColor_); }
@@ -265,10 +270,10 @@ void Form::AddTool(HWND tool, const std::string& text) {
   info.hwnd = Handle();
   info.uId = reinterpret_cast<UINT_PTR>(tool);
   // An empty hint shows no tip at all, as if the control had none.
-  SendMessageA(tooltip_, TTM_DELTOOLA, 0, reinterpret_cast<LPARAM>(&info));
+  SendMessageA(tooltip_.get(), TTM_DELTOOLA, 0, reinterpret_cast<LPARAM>(&info));
   if (text.empty()) return;
   info.lpszText = const_cast<char*>(text.c_str());
-  SendMessageA(tooltip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&info));
+  SendMessageA(tooltip_.get(), TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&info));
 }
 
 void Form::SetHint(Window& control, const std::string& hint) {
@@ -372,12 +377,8 @@ LRESULT Form::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
       return reinterpret_cast<LRESULT>(BackgroundBrush());
     }
-    case WM_CLOSE:
-      OnCloseRequest();
-      return 0;
-    case WM_SIZE:
-      FitClientFiller();
-      return DefaultHandling(msg, wParam, lParam);
+    case WM_CLOSE: OnCloseRequest(); return 0;
+    case WM_SIZE: FitClientFiller(); return DefaultHandling(msg, wParam, lParam);
     case kDpiChangedMessage:
       // The new DPI is in both halves of wParam; the rectangle the system
       // suggests keeps the window where the user put it.
@@ -390,8 +391,7 @@ LRESULT Form::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
       }
       return DefaultHandling(msg, wParam, lParam);
-    default:
-      return DefaultHandling(msg, wParam, lParam);
+    default: return DefaultHandling(msg, wParam, lParam);
   }
 }
 
@@ -410,8 +410,7 @@ LRESULT GroupBox::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN:
     case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORLISTBOX:
-      return SendMessageA(GetParent(Handle()), msg, wParam, lParam);
+    case WM_CTLCOLORLISTBOX: return SendMessageA(GetParent(Handle()), msg, wParam, lParam);
     case WM_ERASEBKGND: {
       // A group box paints no background of its own; the form's colour shows through.
       RECT rect;
@@ -419,8 +418,7 @@ LRESULT GroupBox::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       if (OwnerForm()) FillRect(reinterpret_cast<HDC>(wParam), &rect, OwnerForm()->BackgroundBrush());
       return 1;
     }
-    default:
-      return DefaultHandling(msg, wParam, lParam);
+    default: return DefaultHandling(msg, wParam, lParam);
   }
 }
 
@@ -455,13 +453,12 @@ namespace {
 // The label's text in its own font, as the system draws a static text.
 SIZE MeasureLabelText(HWND label, const std::string& text, int wrapWidth) {
   RECT rect{0, 0, wrapWidth, 0};
-  HDC dc = GetDC(label);
+  const WindowDc dc(label);
   if (!dc) return {};
-  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(label, WM_GETFONT, 0, 0)));
+  HGDIOBJ old = SelectObject(dc.get(), reinterpret_cast<HGDIOBJ>(SendMessageA(label, WM_GETFONT, 0, 0)));
   const UINT flags = DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS | (wrapWidth > 0 ? DT_WORDBREAK : DT_SINGLELINE);
-  DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &rect, flags);
-  SelectObject(dc, old);
-  ReleaseDC(label, dc);
+  DrawTextA(dc.get(), text.c_str(), static_cast<int>(text.size()), &rect, flags);
+  SelectObject(dc.get(), old);
   return {rect.right - rect.left, rect.bottom - rect.top};
 }
 
@@ -534,8 +531,8 @@ void ComboBox::Create(Window& parent, Form& form, const Place& place, const std:
   // The height given is the closed box's; the drop-down list needs room below it.
   Place withList = place;
   withList.height = place.height + 200;
-  CreateControl(parent, form, "COMBOBOX", CBS_DROPDOWN | CBS_AUTOHSCROLL | CBS_HASSTRINGS | WS_VSCROLL | WS_TABSTOP, 0, withList,
-                text);
+  CreateControl(parent, form, "COMBOBOX", CBS_DROPDOWN | CBS_AUTOHSCROLL | CBS_HASSTRINGS | WS_VSCROLL | WS_TABSTOP, 0,
+                withList, text);
   SetText(text);
 }
 

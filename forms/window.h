@@ -169,7 +169,7 @@ class Form : public Window {
   std::vector<Control*> controls_;  // in creation order
   Control* clientFiller_ = nullptr;
   FontHandle font_;
-  HWND tooltip_ = nullptr;
+  WindowHandle tooltip_;
   std::string ownHint_;
   int modalResult_ = 0;
   bool inModalLoop_ = false;

@@ -15,8 +15,8 @@ std::string Win32KeyboardLayout::KeyName(std::uint8_t virtualKey) const {
 
 bool Win32KeyboardLayout::SameText(std::string_view a, std::string_view b) const {
   if (a.empty() || b.empty()) return a.empty() && b.empty();  // no null pointers for the call
-  return ::CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.data(), static_cast<int>(a.size()),
-                          b.data(), static_cast<int>(b.size())) == CSTR_EQUAL;
+  return ::CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.data(), static_cast<int>(a.size()), b.data(),
+                          static_cast<int>(b.size())) == CSTR_EQUAL;
 }
 
 }  // namespace hotkeys

@@ -7,17 +7,18 @@ std::string RefusalMessage(const std::vector<RefusedKey>& refused) {
   for (const RefusedKey& key : refused) {
     const std::string quoted = "\"" + key.text + "\"";
     switch (key.refusal) {
-      case Refusal::None:
-        continue;
+      case Refusal::None: continue;
       case Refusal::TakenElsewhere:
         message += quoted + " cannot be the shortcut for " + key.action + ": another program already uses it.";
         break;
       case Refusal::SameAsEarlier:
-        message += quoted + " is set for both " + key.keptBy + " and " + key.action + ". It works for " +
-                   key.keptBy + " only.";
+        message += quoted + " is set for both " + key.keptBy + " and " + key.action + ". It works for " + key.keptBy +
+                   " only.";
         break;
       case Refusal::SystemRefused:
-        message += quoted + " cannot be the shortcut for " + key.action + ": Windows refused it.";
+        // The code lets a developer tell why from the pilot's report.
+        message += quoted + " cannot be the shortcut for " + key.action + ": Windows refused it" +
+                   (key.error != 0 ? " (error " + std::to_string(key.error) + ")." : ".");
         break;
     }
     message += "\n";

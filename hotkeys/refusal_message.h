@@ -2,6 +2,7 @@
 // The message that tells the pilot which hotkey could not be set, and why.
 // Portable; pure.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,8 @@ struct RefusedKey {
   std::string text;    // the shortcut text, "Shift+F9"
   std::string action;  // what the key would have done, "the next checklist"
   Refusal refusal = Refusal::None;
-  std::string keptBy;  // SameAsEarlier: the action that has the combination
+  std::string keptBy;       // SameAsEarlier: the action that has the combination
+  std::uint32_t error = 0;  // SystemRefused: the system's error code, named in the message (0: none known)
 };
 
 // One line per refused key, then what to do about it; empty when none was

@@ -2,22 +2,10 @@
 
 #include <utility>
 
+#include "forms/system_error.h"
 #include "hotkeys/keyboard_layout_win.h"
 
 namespace hotkeys {
-
-GlobalAtom& GlobalAtom::operator=(GlobalAtom&& other) noexcept {
-  if (this != &other) {
-    Reset();
-    atom_ = std::exchange(other.atom_, 0);
-  }
-  return *this;
-}
-
-void GlobalAtom::Reset() {
-  if (atom_ != 0) ::GlobalDeleteAtom(atom_);
-  atom_ = 0;
-}
 
 bool HotkeyCalls::Register(HWND window, int id, UINT modifiers, UINT virtualKey, DWORD& error) {
   if (::RegisterHotKey(window, id, modifiers, virtualKey)) return true;
@@ -45,7 +33,7 @@ std::vector<RefusedKey> RegistrationResult::Refused() const {
   for (std::size_t i = 0; i < slots.size(); ++i) {
     const RegistrationOutcome& outcome = slots[i];
     if (!outcome.attempted || outcome.registered) continue;
-    RefusedKey key{outcome.text, kHotkeySlots[i].action, outcome.refusal, {}};
+    RefusedKey key{outcome.text, kHotkeySlots[i].action, outcome.refusal, {}, outcome.error};
     if (outcome.refusal == Refusal::SameAsEarlier) key.keptBy = kHotkeySlots[outcome.keptBy].action;
     refused.push_back(std::move(key));
   }
@@ -58,7 +46,7 @@ StoredHotkeys::StoredHotkeys(HotkeyCalls& calls) : calls_(calls) {}
 
 StoredHotkeys::~StoredHotkeys() {
   for (const Slot& slot : slots_) {
-    if (slot.atom.Value() != 0) {
+    if (slot.atom) {
       ReleaseHotkeys(window_);
       return;
     }
@@ -68,7 +56,7 @@ StoredHotkeys::~StoredHotkeys() {
 void StoredHotkeys::Withdraw(HWND window, Slot& slot) {
   // Made whether or not the system holds a combination under the id: the
   // call is refused harmlessly when it does not.
-  if (window != nullptr && slot.atom.Value() != 0) calls_.Unregister(window, slot.atom.Value());
+  if (window != nullptr && slot.atom) calls_.Unregister(window, slot.atom.get());
 }
 
 RegistrationResult StoredHotkeys::RegisterStoredHotkeys(HWND window, const SettingsReader& read,
@@ -103,7 +91,7 @@ RegistrationResult StoredHotkeys::RegisterStoredHotkeys(HWND window, const Setti
     outcome.attempted = true;
     // One reference for the program's life: adding the atom again at every
     // Config would leave references behind in the system's global atom table.
-    if (slot.atom.Value() == 0) slot.atom = GlobalAtom(kHotkeySlots[i].atomName);
+    if (!slot.atom) slot.atom.reset(::GlobalAddAtomA(kHotkeySlots[i].atomName));
 
     std::size_t earlier = 0;
     while (earlier < i && slots_[earlier].registered != wanted[i]) ++earlier;
@@ -114,7 +102,7 @@ RegistrationResult StoredHotkeys::RegisterStoredHotkeys(HWND window, const Setti
     }
     const HotKey hotKey = *wanted[i];
     DWORD error = 0;
-    const int id = slot.atom.Value();
+    const int id = slot.atom.get();
     outcome.registered = calls_.Register(window, id, hotKey.modifiers | kNoRepeat, hotKey.virtualKey, error);
     if (!outcome.registered && error != ERROR_HOTKEY_ALREADY_REGISTERED) {
       error = 0;
@@ -125,6 +113,7 @@ RegistrationResult StoredHotkeys::RegisterStoredHotkeys(HWND window, const Setti
       slot.text = outcome.text;
     } else {
       outcome.error = error;
+      forms::TraceSystemError("RegisterHotKey " + outcome.text, error);
       outcome.refusal = error == ERROR_HOTKEY_ALREADY_REGISTERED ? Refusal::TakenElsewhere : Refusal::SystemRefused;
     }
   }
@@ -144,7 +133,7 @@ void StoredHotkeys::ReleaseHotkeys(HWND window) {
   // Per id: unregister, then delete its atom.
   for (Slot& slot : slots_) {
     Withdraw(window, slot);
-    slot.atom.Reset();
+    slot.atom.reset();
     slot.registered.reset();
     slot.text.clear();
   }
@@ -152,16 +141,16 @@ void StoredHotkeys::ReleaseHotkeys(HWND window) {
 
 HotkeyIds StoredHotkeys::Ids() const {
   HotkeyIds ids;
-  ids.NextItemHotkeyId = slots_[kNextItemSlot].atom.Value();
-  ids.NextChecklistHotkeyId = slots_[kNextChecklistSlot].atom.Value();
-  ids.PreviousItemHotkeyId = slots_[kPreviousItemSlot].atom.Value();
-  ids.StopHotkeyId = slots_[kStopSlot].atom.Value();
+  ids.NextItemHotkeyId = slots_[kNextItemSlot].atom.get();
+  ids.NextChecklistHotkeyId = slots_[kNextChecklistSlot].atom.get();
+  ids.PreviousItemHotkeyId = slots_[kPreviousItemSlot].atom.get();
+  ids.StopHotkeyId = slots_[kStopSlot].atom.get();
   return ids;
 }
 
 std::optional<std::uint16_t> StoredHotkeys::VirtualKeyOf(WPARAM id) const {
   for (const Slot& slot : slots_) {
-    if (slot.atom.Value() != 0 && slot.atom.Value() == id && slot.registered) return slot.registered->virtualKey;
+    if (slot.atom && slot.atom.get() == id && slot.registered) return slot.registered->virtualKey;
   }
   return std::nullopt;
 }

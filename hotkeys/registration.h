@@ -15,29 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "forms/handles.h"
 #include "hotkeys/hotkey_ids.h"
 #include "hotkeys/refusal_message.h"
 #include "hotkeys/shortcut.h"
 
 namespace hotkeys {
-
-// Owns one reference to a global atom; deletes it when it goes.
-class GlobalAtom {
- public:
-  GlobalAtom() = default;
-  explicit GlobalAtom(const char* name) : atom_(::GlobalAddAtomA(name)) {}
-  ~GlobalAtom() { Reset(); }
-  GlobalAtom(GlobalAtom&& other) noexcept : atom_(other.atom_) { other.atom_ = 0; }
-  GlobalAtom& operator=(GlobalAtom&& other) noexcept;
-  GlobalAtom(const GlobalAtom&) = delete;
-  GlobalAtom& operator=(const GlobalAtom&) = delete;
-
-  ATOM Value() const { return atom_; }
-  void Reset();
-
- private:
-  ATOM atom_ = 0;
-};
 
 // Reads one value of the "Settings" section of settings.ini, empty when the key
 // is missing. The main window backs it with one settings object per call, so
@@ -120,8 +103,7 @@ class StoredHotkeys {
   // Windows 7 and later; asked again without it where the system refuses the
   // flag). A combination that an earlier key already took is not asked for.
   // Run at start-up and after the Config dialog.
-  RegistrationResult RegisterStoredHotkeys(HWND window, const SettingsReader& read,
-                                           const KeyboardLayout& layout);
+  RegistrationResult RegisterStoredHotkeys(HWND window, const SettingsReader& read, const KeyboardLayout& layout);
   // The same with the system's keyboard layout.
   RegistrationResult RegisterStoredHotkeys(HWND window, const SettingsReader& read);
 
@@ -143,7 +125,7 @@ class StoredHotkeys {
 
  private:
   struct Slot {
-    GlobalAtom atom;
+    forms::GlobalAtom atom;
     std::optional<HotKey> registered;  // what the system holds under the id
     std::string text;                  // the text it came from
   };

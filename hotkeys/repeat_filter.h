@@ -40,9 +40,9 @@ class RepeatFilter {
 
  private:
   struct Hotkey {
-    bool counted = false;                     // a press of it has counted
-    std::uint32_t lastPress = 0;              // tick of its last press, counted or not
-    std::optional<std::uint32_t> upSince;     // first tick its key was seen up after the last counted press
+    bool counted = false;                  // a press of it has counted
+    std::uint32_t lastPress = 0;           // tick of its last press, counted or not
+    std::optional<std::uint32_t> upSince;  // first tick its key was seen up after the last counted press
   };
   std::map<std::uint32_t, Hotkey> hotkeys_;
 };

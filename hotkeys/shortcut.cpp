@@ -26,8 +26,7 @@ bool StripPrefix(std::string_view& text, std::string_view prefix) {
 
 // The fixed part of the key-name table; nullptr where the layout names the key.
 const char* TableName(std::uint8_t code, char (&buffer)[4]) {
-  static constexpr const char* kFromSpace[] = {"Space", "PgUp", "PgDn",  "End", "Home",
-                                                "Left",  "Up",   "Right", "Down"};
+  static constexpr const char* kFromSpace[] = {"Space", "PgUp", "PgDn", "End", "Home", "Left", "Up", "Right", "Down"};
   switch (code) {
     case 8: return "BkSp";
     case 9: return "Tab";

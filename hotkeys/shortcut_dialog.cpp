@@ -53,9 +53,10 @@ void TFShortcut::Build(HWND owner) {
   CBBanner.Create(*this, *this, {16, 232, 137, 17}, "Show titles on screen");
   // Labels stay on one line, cut at the edge rather than wrapping their last
   // word out of sight, unless their text needs more room than the dialog has.
-  const std::pair<forms::Label*, const forms::HotkeyEdit*> captions[] = {
-      {&Label1, &NextChecklist}, {&Label2, &NextChecklistItem},
-      {&Label3, &PreviousChecklistItem}, {&Label4, &StopChecklistItem}};
+  const std::pair<forms::Label*, const forms::HotkeyEdit*> captions[] = {{&Label1, &NextChecklist},
+                                                                         {&Label2, &NextChecklistItem},
+                                                                         {&Label3, &PreviousChecklistItem},
+                                                                         {&Label4, &StopChecklistItem}};
   int bandTop = 0;  // below the control above the label
   for (const auto& [label, edit] : captions) {
     const LONG_PTR style = GetWindowLongPtrA(label->Handle(), GWL_STYLE) & ~static_cast<LONG_PTR>(SS_TYPEMASK);

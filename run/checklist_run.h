@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "forms/errors.h"
 #include "hotkeys/hotkey_ids.h"
-#include "run/run_errors.h"
 #include "run/run_host.h"
 #include "run/run_state.h"
 
@@ -87,8 +87,7 @@ class ChecklistRun {
   // Plays the standard phase checklist in AppDir + "checklist\" + aircraft +
   // "\" + folder. Returns when its play loop ends; raises SilentAbort when the
   // program closes (also when it has already closed: then nothing is shown).
-  void PlayPhaseChecklist(const std::string& folder, const std::string& aircraft,
-                          const std::string& title);
+  void PlayPhaseChecklist(const std::string& folder, const std::string& aircraft, const std::string& title);
   // Plays the custom checklist in folderPath; wraps RunPosition to 0 when this
   // is the run list's last line.
   void PlayCustomChecklist(const std::string& folderPath, const std::string& title);

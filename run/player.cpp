@@ -26,7 +26,7 @@ void ChecklistRun::PlayCustomChecklist(const std::string& folderPath, const std:
 }
 
 void ChecklistRun::Play(Checklist checklist) {
-  if (state_.AppClosing) throw SilentAbort{};
+  if (state_.AppClosing) throw forms::SilentAbort{};
   if (activationDepth_ >= kMaxActivations) {
     // The newest activation, suspended in a pass beneath this press, takes the
     // checklist over when the pass returns (and the caller's SilentAbort has
@@ -67,12 +67,12 @@ void ChecklistRun::Play(Checklist checklist) {
       if (!CurrentItemPresent()) return;
       passesToProbe = kItemProbePasses - 1;
     }
-    if (state_.AppClosing) throw SilentAbort{};
+    if (state_.AppClosing) throw forms::SilentAbort{};
     fileBeforePass = state_.CurrentItemFile;  // keeps its buffer: no allocation
     PlayerPass();
     // The window may have closed inside the pass, even in the very pass that
     // set the flag: nothing may start under it.
-    if (state_.AppClosing) throw SilentAbort{};
+    if (state_.AppClosing) throw forms::SilentAbort{};
     // The flag is read only after every handler nested in the pass returned:
     // that is what lets a quick second press move ItemNumber back in time.
     if (pendingStart_ || state_.NextItemFlag != 1) continue;
@@ -88,7 +88,7 @@ void ChecklistRun::Play(Checklist checklist) {
 void ChecklistRun::StartChecklist(const Checklist& checklist) {
   // Once the window has closed, nothing may start: the title would go to a
   // window on its way out.
-  if (state_.AppClosing) throw SilentAbort{};
+  if (state_.AppClosing) throw forms::SilentAbort{};
   state_.ItemNumber = 0;
   host_.ShowTitle(checklist.title);
   state_.CurrentItemFile.clear();
@@ -96,8 +96,7 @@ void ChecklistRun::StartChecklist(const Checklist& checklist) {
   LookUpItem(checklist, 0);
   // The sequencer has already moved RunPosition past this line: starting the
   // last line of the run list sends the run back to its first.
-  if (checklist.variant == Variant::Custom &&
-      state_.CustomChecklists.size() == state_.RunPosition) {
+  if (checklist.variant == Variant::Custom && state_.CustomChecklists.size() == state_.RunPosition) {
     state_.RunPosition = 0;
   }
   // No checklist is ever passed over: one whose item 0 exists only as .mp3 and
@@ -134,8 +133,7 @@ std::int32_t ChecklistRun::PreviousItemNumber(const Checklist& checklist) {
   // Numbers below 0 are no items: item 0 is the first.
   const std::int32_t current = state_.CurrentItemNumber;
   if (current <= 0) return current;
-  for (std::int32_t number = current - 1, looked = 0; number >= 0 && looked < kPreviousItemReach;
-       --number, ++looked) {
+  for (std::int32_t number = current - 1, looked = 0; number >= 0 && looked < kPreviousItemReach; --number, ++looked) {
     if (ItemPresent(checklist, number)) return number;
   }
   return current;

@@ -49,8 +49,7 @@ class ScopeExit {
 // ItemNumber moves by one per item and per double press; it wraps like the
 // machine's 32-bit integer instead of overflowing into undefined behaviour.
 inline std::int32_t WrappingAdd(std::int32_t value, std::int32_t delta) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(value) +
-                                   static_cast<std::uint32_t>(delta));
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(value) + static_cast<std::uint32_t>(delta));
 }
 
 }  // namespace run::internal

@@ -60,9 +60,8 @@ void ChecklistRun::HoldBack(int passes, std::uint32_t pressTick, std::uint32_t g
   // back: so the press is also held until the window since its start is over.
   // The window is measured from this press's own tick; LastPressTick belongs to
   // whichever press came last.
-  for (int pass = 0; (pass < passes || host_.TickCount() - pressTick < kDoublePressMs) &&
-                    pressGeneration_ == generation;
-       ++pass) {
+  for (int pass = 0;
+       (pass < passes || host_.TickCount() - pressTick < kDoublePressMs) && pressGeneration_ == generation; ++pass) {
     host_.SleepOneMillisecond();
     host_.ProcessMessages();
   }
@@ -109,15 +108,14 @@ void ChecklistRun::NextChecklistPress() {
   const std::size_t lines = state_.CustomChecklists.size();
   if (lines > 0 && lines > state_.RunPosition) {
     // RunPosition is 8 bits: the 256th line and beyond are out of reach.
-    if (state_.RunPosition == 255) throw RangeCheckError();
+    if (state_.RunPosition == 255) throw forms::RangeCheckError();
     // A copy: handlers nested in the player may reload the run list.
     const std::string line = state_.CustomChecklists[state_.RunPosition];
     const std::string folder = catalogue::GetField(line, ':', 1);
     const std::string title = catalogue::GetField(line, ':', 2);
     ++state_.RunPosition;
-    PlayCustomChecklist(host_.AppDir() + "checklist\\" + host_.SelectedAircraft() + "\\" + folder,
-                        title);
-    throw SilentAbort{};
+    PlayCustomChecklist(host_.AppDir() + "checklist\\" + host_.SelectedAircraft() + "\\" + folder, title);
+    throw forms::SilentAbort{};
   }
   if (lines != 0) return;  // the run list has no line at RunPosition
 
@@ -130,7 +128,7 @@ void ChecklistRun::NextChecklistPress() {
     const std::string folder(catalogue::PhaseFolders[phase]);
     if (host_.FolderExists(host_.AppDir() + "checklist\\" + aircraft + "\\" + folder)) {
       PlayPhaseChecklist(folder, aircraft, std::string(catalogue::PhaseTitles[phase]));
-      throw SilentAbort{};
+      throw forms::SilentAbort{};
     }
   }
 }

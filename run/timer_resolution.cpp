@@ -14,8 +14,7 @@ TimerResolution::TimerResolution() : active_(timeBeginPeriod(kPeriodMs) == TIMER
 
 TimerResolution::~TimerResolution() { Release(); }
 
-TimerResolution::TimerResolution(TimerResolution&& other) noexcept
-    : active_(std::exchange(other.active_, false)) {}
+TimerResolution::TimerResolution(TimerResolution&& other) noexcept : active_(std::exchange(other.active_, false)) {}
 
 TimerResolution& TimerResolution::operator=(TimerResolution&& other) noexcept {
   if (this != &other) {
@@ -36,7 +35,7 @@ TimerThrottling KeepTimerResolutionWhenHidden(SetProcessInformationCall call) {
   // timer-resolution throttling, and it is off".
   PowerThrottlingState state{kPowerThrottlingCurrentVersion, kPowerThrottlingIgnoreTimerResolution, 0};
   return call(GetCurrentProcess(), kProcessPowerThrottling, &state, sizeof(state)) ? TimerThrottling::OptedOut
-                                                                                  : TimerThrottling::Refused;
+                                                                                   : TimerThrottling::Refused;
 }
 
 TimerThrottling KeepTimerResolutionWhenHidden() {

@@ -10,7 +10,7 @@ namespace run {
 
 class TimerResolution {
  public:
-  TimerResolution();  // timeBeginPeriod(1)
+  TimerResolution();   // timeBeginPeriod(1)
   ~TimerResolution();  // timeEndPeriod(1), if the begin succeeded
   TimerResolution(TimerResolution&& other) noexcept;
   TimerResolution& operator=(TimerResolution&& other) noexcept;
@@ -41,8 +41,7 @@ enum class TimerThrottling {
 
 // SetProcessInformation's shape, with the information class as a plain number
 // so that it does not depend on how new the SDK's headers are.
-using SetProcessInformationCall = BOOL(WINAPI*)(HANDLE process, int informationClass, void* information,
-                                                DWORD size);
+using SetProcessInformationCall = BOOL(WINAPI*)(HANDLE process, int informationClass, void* information, DWORD size);
 
 // Looks SetProcessInformation up in kernel32 at run time.
 TimerThrottling KeepTimerResolutionWhenHidden();

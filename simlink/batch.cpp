@@ -39,8 +39,8 @@ SimLinkCode ProcessBatch(RequestQueue& queue, Transport& transport) noexcept {
   return queue.Deliver();
 }
 
-SimLinkCode Handshake(RequestQueue& queue, Transport& transport, std::int32_t requestedSim,
-                      bool foundByFallback, std::uint16_t clientVersion, Versions& versions) noexcept {
+SimLinkCode Handshake(RequestQueue& queue, Transport& transport, std::int32_t requestedSim, bool foundByFallback,
+                      std::uint16_t clientVersion, Versions& versions) noexcept {
   for (int round = 0; round < kHandshakeRounds && (versions.server == 0 || versions.sim == 0); ++round) {
     SimLinkCode code = queue.Read(kServerVersionOffset, 4, &versions.server);
     if (code == SimLinkCode::kOk) code = queue.Read(kSimVersionOffset, 4, &versions.sim);

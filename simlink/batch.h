@@ -45,7 +45,7 @@ struct Versions {
 // one) and checks them. On kOk versions.sim holds only the simulator number.
 // foundByFallback: the server window has the fallback class, which turns a
 // bad version into kNoSimOnServer. The caller closes the link on any failure.
-SimLinkCode Handshake(RequestQueue& queue, Transport& transport, std::int32_t requestedSim,
-                      bool foundByFallback, std::uint16_t clientVersion, Versions& versions) noexcept;
+SimLinkCode Handshake(RequestQueue& queue, Transport& transport, std::int32_t requestedSim, bool foundByFallback,
+                      std::uint16_t clientVersion, Versions& versions) noexcept;
 
 }  // namespace simlink

@@ -16,8 +16,7 @@ std::size_t Utf8Character(unsigned char first) noexcept {
 std::size_t CharacterBoundaryCut(std::string_view text, std::size_t limit, CharacterLength length) noexcept {
   std::size_t at = 0;
   while (at < text.size()) {
-    const std::size_t step =
-        std::clamp<std::size_t>(length(static_cast<unsigned char>(text[at])), 1, text.size() - at);
+    const std::size_t step = std::clamp<std::size_t>(length(static_cast<unsigned char>(text[at])), 1, text.size() - at);
     if (step > limit - at) break;
     at += step;
   }

@@ -1,5 +1,8 @@
 #include "simlink/link_service_win.h"
 
+#include <string>
+
+#include "forms/system_error.h"
 #include "simlink/checklist_name.h"
 #include "simlink/sim_link.h"
 #include "simlink/wire.h"
@@ -17,8 +20,12 @@ HWND CreateServiceWindow(WNDPROC procedure) {
   windowClass.lpfnWndProc = procedure;
   windowClass.hInstance = instance;
   windowClass.lpszClassName = kWindowClass;
-  RegisterClassA(&windowClass);  // fails harmlessly once it is registered
-  return CreateWindowExA(0, kWindowClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
+  // Fails harmlessly once it is registered.
+  if (!RegisterClassA(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+    forms::TraceLastError(std::string("RegisterClassA ") + kWindowClass);
+  HWND window = CreateWindowExA(0, kWindowClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
+  if (!window) forms::TraceLastError(std::string("CreateWindowExA ") + kWindowClass);
+  return window;
 }
 
 HWND AsWindow(std::uintptr_t window) { return reinterpret_cast<HWND>(window); }
@@ -54,20 +61,20 @@ std::uintptr_t SystemLookout::FindServerWindow() {
 SimLinkService::SimLinkService(LinkObserver& observer, UINT lookUpPeriodMs)
     : window_(CreateServiceWindow(&SimLinkService::WindowProc)),
       thread_(operations_,
-              [window = window_.Get()] {
+              [window = window_.get()] {
                 if (window) PostMessageA(window, kLinkReportMessage, 0, 0);
               }),
       follower_(thread_, lookout_, observer) {
   if (!window_) return;
   // Set only now: no message reaches the service before it is whole.
-  SetWindowLongPtrA(window_.Get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  SetTimer(window_.Get(), kLookUpTimer, lookUpPeriodMs, nullptr);
+  SetWindowLongPtrA(window_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  SetTimer(window_.get(), kLookUpTimer, lookUpPeriodMs, nullptr);
 }
 
 SimLinkService::~SimLinkService() {
   if (!window_) return;
-  KillTimer(window_.Get(), kLookUpTimer);
-  SetWindowLongPtrA(window_.Get(), GWLP_USERDATA, 0);
+  KillTimer(window_.get(), kLookUpTimer);
+  SetWindowLongPtrA(window_.get(), GWLP_USERDATA, 0);
 }
 
 LRESULT CALLBACK SimLinkService::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

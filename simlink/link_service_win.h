@@ -14,9 +14,9 @@
 #include <cstdint>
 #include <string>
 
+#include "forms/handles.h"
 #include "simlink/link_follower.h"
 #include "simlink/link_thread.h"
-#include "simlink/win_owners.h"
 
 namespace simlink {
 
@@ -63,7 +63,7 @@ class SimLinkService {
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-  WindowHandle window_;
+  forms::WindowHandle window_;
   SystemLinkOperations operations_;
   SystemLookout lookout_;
   LinkThread thread_;

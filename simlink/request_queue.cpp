@@ -6,9 +6,7 @@ namespace simlink {
 
 namespace {
 
-std::uint32_t HeaderSize(std::uint32_t type) noexcept {
-  return type == kReadType ? kReadHeaderSize : kWriteHeaderSize;
-}
+std::uint32_t HeaderSize(std::uint32_t type) noexcept { return type == kReadType ? kReadHeaderSize : kWriteHeaderSize; }
 
 // Only the low 32 bits of an address fit the destination field. The server is
 // to hand the field back unchanged, but the client never reads it back: each

@@ -22,8 +22,7 @@ class RequestQueue {
  public:
   // The most requests that fit below kQueueLimit: reads of size 0 take 16
   // bytes each, writes of size 0 take 12.
-  static constexpr std::size_t kMaxRequests =
-      (kQueueLimit - kEndMarkerSize - kWriteHeaderSize) / kWriteHeaderSize + 1;
+  static constexpr std::size_t kMaxRequests = (kQueueLimit - kEndMarkerSize - kWriteHeaderSize) / kWriteHeaderSize + 1;
 
   constexpr RequestQueue() = default;
   RequestQueue(const RequestQueue&) = delete;

@@ -2,19 +2,7 @@
 // The link to the simulator through its inter-process interface: the client
 // queues reads and writes of byte ranges at numbered offsets in a memory area
 // shared with the server, and one window message makes the server carry out the
-// whole batch. One link per process.
-//
-// Files of this folder:
-//   sim_link.h / sim_link_win.cpp      this interface, the process-wide link (Win32)
-//   checklist_name.h / .cpp, _win.cpp  the checklist title shown in the simulator
-//   link_thread.h / .cpp               the link thread: every blocking call off the GUI thread
-//   link_follower.h / .cpp             the GUI thread's view: open, gone, found again, refused
-//   link_service_win.h / .cpp          both over the real link, with a window for reports
-//   batch.h / .cpp                     sending a batch, the opening handshake (portable)
-//   request_queue.h / .cpp             the requests in the area and the client's record of them
-//   wire.h / .cpp                      names, sizes and record layout shared with the server
-//   result_codes.h                     result codes, their texts, simulator numbers
-//   win_owners.h                       owners of the link's Win32 handles
+// whole batch. One link per process. (The folder's map: README.md.)
 //
 // Threads: one thread at a time uses the link (in the program, the link thread
 // of link_thread.h); the state is process-wide and has no lock. Only

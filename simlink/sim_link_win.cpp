@@ -1,9 +1,10 @@
 #include <windows.h>
 
+#include "forms/handles.h"
+#include "forms/system_error.h"
 #include "simlink/batch.h"
 #include "simlink/request_queue.h"
 #include "simlink/sim_link.h"
-#include "simlink/win_owners.h"
 #include "simlink/wire.h"
 
 namespace simlink {
@@ -13,8 +14,12 @@ namespace {
 // Set by SimLinkAbandonSends, cleared by SimLinkClose. Manual-reset, so a
 // pause can wait on it; made once and kept for the whole run.
 HANDLE AbandonEvent() noexcept {
-  static const KernelHandle event(CreateEventA(nullptr, TRUE, FALSE, nullptr));
-  return event.Get();
+  static const forms::KernelHandle event = [] {
+    HANDLE made = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (!made) forms::TraceLastError("CreateEventA (the link's abandon event)");
+    return forms::KernelHandle(made);
+  }();
+  return event.get();
 }
 
 bool Abandoned() noexcept {
@@ -88,23 +93,31 @@ class Link {
     if (message == 0) return Fail(SimLinkCode::kMessageNotRegistered);
 
     const AreaNameText name = AreaName(GetCurrentProcessId());
-    atom.Reset(GlobalAddAtomA(name.data()));
-    if (!atom) return Fail(SimLinkCode::kAtomNotCreated);
+    atom.reset(GlobalAddAtomA(name.data()));
+    if (!atom) {
+      forms::TraceLastError("GlobalAddAtomA");
+      return Fail(SimLinkCode::kAtomNotCreated);
+    }
 
     HANDLE created = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kAreaSize, name.data());
     const DWORD createError = GetLastError();
-    mapping.Reset(created);
+    mapping.reset(created);
     // An area of that name that already exists was made by someone else:
     // never share it.
-    if (!mapping || createError == ERROR_ALREADY_EXISTS) return Fail(SimLinkCode::kMappingNotCreated);
+    if (!mapping || createError == ERROR_ALREADY_EXISTS) {
+      forms::TraceSystemError("CreateFileMappingA", createError);
+      return Fail(SimLinkCode::kMappingNotCreated);
+    }
 
-    area.Reset(MapViewOfFile(mapping.Get(), FILE_MAP_WRITE, 0, 0, 0));
-    if (!area) return Fail(SimLinkCode::kViewNotMapped);
-    queue.Attach(static_cast<std::byte*>(area.Get()));
+    area.reset(MapViewOfFile(mapping.get(), FILE_MAP_WRITE, 0, 0, 0));
+    if (!area) {
+      forms::TraceLastError("MapViewOfFile");
+      return Fail(SimLinkCode::kViewNotMapped);
+    }
+    queue.Attach(static_cast<std::byte*>(area.get()));
 
-    WindowTransport transport(window, message, atom.Get(), lastSendError);
-    const SimLinkCode code =
-        Handshake(queue, transport, requestedSim, foundByFallback, SimLinkClientVersion, versions);
+    WindowTransport transport(window, message, atom.get(), lastSendError);
+    const SimLinkCode code = Handshake(queue, transport, requestedSim, foundByFallback, SimLinkClientVersion, versions);
     if (code != SimLinkCode::kOk) return Fail(code);
     return SimLinkCode::kOk;
   }
@@ -116,9 +129,9 @@ class Link {
     window = nullptr;
     message = 0;
     queue.Attach(nullptr);
-    atom.Reset();
-    area.Reset();
-    mapping.Reset();
+    atom.reset();
+    area.reset();
+    mapping.reset();
   }
 
   SimLinkCode Read(std::uint32_t offset, std::uint32_t size, void* destination) noexcept {
@@ -130,7 +143,7 @@ class Link {
   }
 
   SimLinkCode Process() noexcept {
-    WindowTransport transport(window, message, atom.Get(), lastSendError);
+    WindowTransport transport(window, message, atom.get(), lastSendError);
     return ProcessBatch(queue, transport);
   }
 
@@ -142,9 +155,9 @@ class Link {
 
   HWND window = nullptr;
   UINT message = 0;
-  GlobalAtom atom;
-  KernelHandle mapping;
-  MappedView area;
+  forms::GlobalAtom atom;
+  forms::KernelHandle mapping;
+  forms::MappedView area;
   RequestQueue queue;  // its first free byte is the link's "next"
   Versions versions;
   std::uint32_t lastSendError = 0;

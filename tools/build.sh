@@ -5,7 +5,7 @@
 #   i686     the release program and every Win32 test, mingw-w64, 32-bit
 #   x86_64   the same for 64-bit Windows
 # Usage: tools/build.sh [tree ...]   (default: all four)
-# PARLANTA_CMAKE_ARGS adds configure options, e.g. -DPARLANTA_AREAS="forms;audio".
+# PARLANTA_CMAKE_ARGS adds configure options, e.g. -DPARLANTA_TESTS=OFF.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 # PARLANTA_BUILD_ROOT gives a separate set of trees (default: build/).

@@ -8,7 +8,7 @@ packages=(
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
   wine wine64 wine32:i386 libpulse0:i386 fonts-wine
   libgsm1 libgsm1:i386
-  clang libclang-rt-14-dev googletest
+  clang libclang-rt-14-dev clang-format-14 googletest
   xvfb xdotool imagemagick x11-utils
   pulseaudio pulseaudio-utils
   libstb-dev sox lame vorbis-tools espeak-ng

@@ -1,5 +1,7 @@
 #pragma once
-// Move-only owners for the Win32 and COM handles of the sound library.
+// Owners of what COM hands the sound library: interface pointers, the
+// thread's apartment, memory to free. (Its Win32 handles have their owners in
+// forms/handles.h.)
 
 #include <windows.h>
 #include <objbase.h>
@@ -75,23 +77,6 @@ class CoTaskMem {
 
  private:
   T* p_ = nullptr;
-};
-
-class EventHandle {
- public:
-  EventHandle() = default;
-  explicit EventHandle(HANDLE h) : h_(h) {}
-  ~EventHandle() {
-    if (h_ != nullptr) CloseHandle(h_);
-  }
-  EventHandle(const EventHandle&) = delete;
-  EventHandle& operator=(const EventHandle&) = delete;
-  EventHandle(EventHandle&& other) noexcept : h_(std::exchange(other.h_, nullptr)) {}
-  HANDLE get() const { return h_; }
-  explicit operator bool() const { return h_ != nullptr; }
-
- private:
-  HANDLE h_ = nullptr;
 };
 
 // The wide text of the device API as 8-bit text in the system code page, and back.

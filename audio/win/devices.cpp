@@ -7,6 +7,7 @@
 
 #include "audio/win/com.h"
 #include "audio/win/output_status.h"
+#include "forms/system_error.h"
 
 namespace audio::win {
 namespace {
@@ -32,8 +33,10 @@ std::vector<DeviceEntry> ListDevices() {
   out.push_back({"No sound", "", L""});
   out.push_back({"Default", "", L""});
   ComPtr<IMMDeviceEnumerator> enumerator;
-  if (FAILED(CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL, __uuidof(IMMDeviceEnumerator),
-                              enumerator.PutVoid()))) {
+  if (const HRESULT made = CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL,
+                                            __uuidof(IMMDeviceEnumerator), enumerator.PutVoid());
+      FAILED(made)) {
+    forms::TraceHresult("CoCreateInstance MMDeviceEnumerator", made);
     return out;
   }
   ComPtr<IMMDeviceCollection> devices;
@@ -49,8 +52,8 @@ std::vector<DeviceEntry> ListDevices() {
     entry.id = NarrowText(id.get());
     ComPtr<IPropertyStore> props;
     PropVariant name;
-    if (SUCCEEDED(device->OpenPropertyStore(STGM_READ, props.Put())) && SUCCEEDED(props->GetValue(kFriendlyName, name.get())) &&
-        name.get()->vt == VT_LPWSTR) {
+    if (SUCCEEDED(device->OpenPropertyStore(STGM_READ, props.Put())) &&
+        SUCCEEDED(props->GetValue(kFriendlyName, name.get())) && name.get()->vt == VT_LPWSTR) {
       entry.description = NarrowText(name.get()->pwszVal);
     }
     if (entry.description.empty()) entry.description = "Output " + std::to_string(i + 1);
@@ -105,7 +108,8 @@ void DeviceList::Refresh() {
   } else if (!listed_) {
     try {
       ComApartment com(COINIT_APARTMENTTHREADED);
-      entries_ = com.Usable() ? gLister.load()() : std::vector<DeviceEntry>{{"No sound", "", L""}, {"Default", "", L""}};
+      entries_ =
+          com.Usable() ? gLister.load()() : std::vector<DeviceEntry>{{"No sound", "", L""}, {"Default", "", L""}};
     } catch (...) {
       // Out of memory while listing: the two fixed devices remain.
       entries_ = {{"No sound", "", L""}, {"Default", "", L""}};

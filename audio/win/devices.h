@@ -60,9 +60,9 @@ class DeviceList {
 
   std::mutex mutex_;
   std::condition_variable wake_;
-  bool requested_ = false;                           // under mutex_
-  bool stop_ = false;                                // under mutex_
-  std::optional<std::vector<DeviceEntry>> ready_;    // under mutex_
+  bool requested_ = false;                         // under mutex_
+  bool stop_ = false;                              // under mutex_
+  std::optional<std::vector<DeviceEntry>> ready_;  // under mutex_
   std::thread thread_;
 };
 

@@ -108,9 +108,9 @@ bool SoundInitEndpoint(const char* endpointId, std::uint32_t freq, std::uint32_t
     Library& lib = TheLibrary();
     if (endpointId == nullptr || *endpointId == '\0' || lib.engine.IsInitialized()) return false;
     const std::uint32_t silentRate = freq == 0 ? kDefaultSilentRate : freq;
-    return InitOutput(lib, std::make_unique<audio::win::WasapiOutput>(audio::win::WideText(endpointId), silentRate,
-                                                                      lib.status),
-                      std::nullopt);
+    return InitOutput(
+        lib, std::make_unique<audio::win::WasapiOutput>(audio::win::WideText(endpointId), silentRate, lib.status),
+        std::nullopt);
   } catch (...) {
     return false;
   }

@@ -12,6 +12,7 @@
 #include "audio/mixer.h"
 #include "audio/rate_adapter.h"
 #include "audio/sound.h"
+#include "forms/system_error.h"
 
 namespace audio::win {
 namespace {
@@ -25,32 +26,45 @@ constexpr DWORD kEventTimeoutMs = 2000;
 // at once, only at the next play: a broken driver must not keep the thread busy.
 constexpr ULONGLONG kRetryAfterFailureMs = 1000;
 
+// True when `call` failed, which is then traced: a device that will not open,
+// under Wine or on a pilot's machine, says why.
+bool Failed(HRESULT result, const char* call) noexcept {
+  if (SUCCEEDED(result)) return false;
+  forms::TraceHresult(call, result);
+  return true;
+}
+
+HANDLE MakeEvent(BOOL manualReset) noexcept {
+  HANDLE event = CreateEventA(nullptr, manualReset, FALSE, nullptr);
+  if (!event) forms::TraceLastError("CreateEventA (the sound output)");
+  return event;
+}
+
 // Registration with the multimedia class scheduler, where the system has it.
 class MmcssRegistration {
  public:
-  MmcssRegistration() {
-    avrt_ = LoadLibraryA("avrt.dll");
-    if (avrt_ == nullptr) return;
+  MmcssRegistration() : avrt_(LoadLibraryA("avrt.dll")) {
+    if (!avrt_) return;
     using SetFn = HANDLE(WINAPI*)(LPCSTR, LPDWORD);
-    auto set = reinterpret_cast<SetFn>(reinterpret_cast<void*>(GetProcAddress(avrt_, "AvSetMmThreadCharacteristicsA")));
+    auto set =
+        reinterpret_cast<SetFn>(reinterpret_cast<void*>(GetProcAddress(avrt_.get(), "AvSetMmThreadCharacteristicsA")));
     DWORD index = 0;
     if (set != nullptr) task_ = set("Audio", &index);
   }
   ~MmcssRegistration() {
     if (task_ != nullptr) {
       using RevertFn = BOOL(WINAPI*)(HANDLE);
-      auto revert =
-          reinterpret_cast<RevertFn>(reinterpret_cast<void*>(GetProcAddress(avrt_, "AvRevertMmThreadCharacteristics")));
+      auto revert = reinterpret_cast<RevertFn>(
+          reinterpret_cast<void*>(GetProcAddress(avrt_.get(), "AvRevertMmThreadCharacteristics")));
       if (revert != nullptr) revert(task_);
     }
-    if (avrt_ != nullptr) FreeLibrary(avrt_);
   }
   MmcssRegistration(const MmcssRegistration&) = delete;
   MmcssRegistration& operator=(const MmcssRegistration&) = delete;
 
  private:
-  HMODULE avrt_ = nullptr;
-  HANDLE task_ = nullptr;
+  forms::ModuleHandle avrt_;
+  HANDLE task_ = nullptr;  // the registration, not a handle to close
 };
 
 enum class SampleType { kFloat32, kInt16, kInt24, kInt32 };
@@ -141,18 +155,28 @@ class Device {
     ComPtr<IMMDevice> device;
     const HRESULT found = endpointId.empty() ? enumerator->GetDefaultAudioEndpoint(eRender, eConsole, device.Put())
                                              : enumerator->GetDevice(endpointId.c_str(), device.Put());
-    if (FAILED(found)) return false;
-    CoTaskMem<wchar_t> id;
-    if (SUCCEEDED(device->GetId(id.Put())) && id.get() != nullptr) id_ = id.get();
-    if (FAILED(device->Activate(__uuidof(IAudioClient), CLSCTX_ALL, nullptr, client_.PutVoid()))) return false;
-    CoTaskMem<WAVEFORMATEX> mix;
-    if (FAILED(client_->GetMixFormat(mix.Put())) || !ReadFormat(mix.get(), format_)) return false;
-    if (FAILED(client_->Initialize(AUDCLNT_SHAREMODE_SHARED, AUDCLNT_STREAMFLAGS_EVENTCALLBACK | AUDCLNT_STREAMFLAGS_NOPERSIST,
-                                   kBufferDuration, 0, mix.get(), nullptr))) {
+    if (Failed(found, endpointId.empty() ? "IMMDeviceEnumerator::GetDefaultAudioEndpoint"
+                                         : "IMMDeviceEnumerator::GetDevice")) {
       return false;
     }
-    if (FAILED(client_->SetEventHandle(bufferEvent_)) || FAILED(client_->GetBufferSize(&bufferFrames_)) ||
-        FAILED(client_->GetService(__uuidof(IAudioRenderClient), render_.PutVoid()))) {
+    CoTaskMem<wchar_t> id;
+    if (SUCCEEDED(device->GetId(id.Put())) && id.get() != nullptr) id_ = id.get();
+    if (Failed(device->Activate(__uuidof(IAudioClient), CLSCTX_ALL, nullptr, client_.PutVoid()),
+               "IMMDevice::Activate")) {
+      return false;
+    }
+    CoTaskMem<WAVEFORMATEX> mix;
+    if (Failed(client_->GetMixFormat(mix.Put()), "IAudioClient::GetMixFormat") || !ReadFormat(mix.get(), format_))
+      return false;
+    if (Failed(client_->Initialize(AUDCLNT_SHAREMODE_SHARED,
+                                   AUDCLNT_STREAMFLAGS_EVENTCALLBACK | AUDCLNT_STREAMFLAGS_NOPERSIST, kBufferDuration,
+                                   0, mix.get(), nullptr),
+               "IAudioClient::Initialize")) {
+      return false;
+    }
+    if (Failed(client_->SetEventHandle(bufferEvent_), "IAudioClient::SetEventHandle") ||
+        Failed(client_->GetBufferSize(&bufferFrames_), "IAudioClient::GetBufferSize") ||
+        Failed(client_->GetService(__uuidof(IAudioRenderClient), render_.PutVoid()), "IAudioClient::GetService")) {
       return false;
     }
     if (SUCCEEDED(client_->GetService(__uuidof(IAudioClock), clock_.PutVoid()))) {
@@ -163,7 +187,8 @@ class Device {
     const auto periodFrames = static_cast<UINT32>(static_cast<std::uint64_t>(period) * format_.rate / 10000000);
     headroom_ = std::min(std::max<UINT32>(periodFrames, 1), bufferFrames_ / 2);
     mixFrames_.resize(static_cast<std::size_t>(bufferFrames_) * 2);
-    adapter_ = std::make_unique<RateAdapter>(timelineRate == 0 ? format_.rate : timelineRate, format_.rate, bufferFrames_);
+    adapter_ =
+        std::make_unique<RateAdapter>(timelineRate == 0 ? format_.rate : timelineRate, format_.rate, bufferFrames_);
     return true;
   }
 
@@ -177,7 +202,7 @@ class Device {
     handed_ = 0;
     adapter_->Restart();
     if (!Refill(bufferFrames_ - headroom_)) return false;
-    if (FAILED(client_->Start())) return false;
+    if (Failed(client_->Start(), "IAudioClient::Start")) return false;
     running_ = true;
     mixer_.PublishPlayed(base_, true);
     return true;
@@ -262,12 +287,16 @@ class Device {
 class Session {
  public:
   Session(Mixer& mixer, HANDLE bufferEvent, std::wstring chosenId, std::uint32_t silentRate, OutputStatus& status)
-      : mixer_(mixer), bufferEvent_(bufferEvent), chosenId_(std::move(chosenId)), silentRate_(silentRate),
+      : mixer_(mixer),
+        bufferEvent_(bufferEvent),
+        chosenId_(std::move(chosenId)),
+        silentRate_(silentRate),
         status_(status) {}
 
   bool Prepare() {
-    return SUCCEEDED(CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL, __uuidof(IMMDeviceEnumerator),
-                                      enumerator_.PutVoid()));
+    return !Failed(CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL, __uuidof(IMMDeviceEnumerator),
+                                    enumerator_.PutVoid()),
+                   "CoCreateInstance MMDeviceEnumerator");
   }
 
   // Opens the chosen endpoint (unless `passOverChosen`), else the default one;
@@ -415,9 +444,9 @@ WasapiOutput::WasapiOutput(std::wstring chosenId, std::uint32_t silentRate, Outp
     : chosenId_(std::move(chosenId)),
       silentRate_(silentRate),
       status_(status),
-      shutdown_(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
-      wake_(CreateEventA(nullptr, FALSE, FALSE, nullptr)),
-      opened_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
+      shutdown_(MakeEvent(TRUE)),
+      wake_(MakeEvent(FALSE)),
+      opened_(MakeEvent(TRUE)) {}
 
 WasapiOutput::~WasapiOutput() {
   if (shutdown_) SetEvent(shutdown_.get());
@@ -429,6 +458,7 @@ bool WasapiOutput::Start(Mixer& mixer) {
   try {
     thread_ = std::thread([this, &mixer] { Run(mixer); });
   } catch (...) {
+    forms::TraceCurrentException("std::thread (the sound output)");
     return false;
   }
   WaitForSingleObject(opened_.get(), INFINITE);
@@ -441,7 +471,7 @@ void WasapiOutput::Run(Mixer& mixer) {
   try {
     ComApartment com(COINIT_MULTITHREADED);
     MmcssRegistration mmcss;
-    EventHandle bufferEvent(CreateEventA(nullptr, FALSE, FALSE, nullptr));
+    const forms::KernelHandle bufferEvent(MakeEvent(FALSE));
     Session session(mixer, bufferEvent.get(), chosenId_, silentRate_, status_);
     const bool ok = com.Usable() && bufferEvent && session.Prepare();
     if (ok) session.OpenBest();

@@ -27,6 +27,7 @@
 #include "audio/output.h"
 #include "audio/win/com.h"
 #include "audio/win/output_status.h"
+#include "forms/handles.h"
 
 namespace audio::win {
 
@@ -47,10 +48,10 @@ class WasapiOutput final : public Output {
   std::wstring chosenId_;
   std::uint32_t silentRate_;
   OutputStatus& status_;
-  EventHandle shutdown_;
-  EventHandle wake_;
-  EventHandle opened_;  // set by the thread once the open has succeeded or failed
-  bool openResult_ = false;  // written before opened_ is set
+  forms::KernelHandle shutdown_;
+  forms::KernelHandle wake_;
+  forms::KernelHandle opened_;  // set by the thread once the open has succeeded or failed
+  bool openResult_ = false;     // written before opened_ is set
   std::thread thread_;
 };
 

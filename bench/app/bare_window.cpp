@@ -24,8 +24,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   wc.lpszClassName = "BareWindow";
   RegisterClassA(&wc);
-  HWND window = CreateWindowExA(0, "BareWindow", "Bare window", WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 10, 10,
-                                337, 189, nullptr, nullptr, instance, nullptr);
+  HWND window = CreateWindowExA(0, "BareWindow", "Bare window", WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 10, 10, 337,
+                                189, nullptr, nullptr, instance, nullptr);
   ShowWindow(window, SW_SHOW);
   MSG message;
   while (GetMessageA(&message, nullptr, 0, 0) > 0) {

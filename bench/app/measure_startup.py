@@ -22,6 +22,8 @@ import sys
 import tempfile
 
 TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(TOP, "tests", "e2e"))
+import harness  # noqa: E402
 WINES = {"i686": "/usr/lib/wine/wine", "x86_64": "/usr/lib/wine/wine64"}
 PHASES = ["receiving aircraft", "before start", "after start", "taxi", "before takeoff", "after takeoff",
           "cruise", "descent", "approach", "landing", "after landing", "parking", "termination"]
@@ -60,12 +62,8 @@ def main():
     parser.add_argument("--exe", action="append", default=[])
     options = parser.parse_args()
 
-    if not os.environ.get("PARLANTA_TESTENV"):
-        env_dir = tempfile.mkdtemp(prefix="parlanta-bench-startup-")
-        script = 'source "%s/tools/testenv.sh"; testenv_start "%s/env"; trap testenv_stop EXIT; "%s" "%s" %s' % (
-            TOP, env_dir, sys.executable, os.path.abspath(__file__), " ".join(sys.argv[1:]))
-        code = subprocess.call(["bash", "-c", script], stdin=subprocess.DEVNULL)
-        shutil.rmtree(env_dir, ignore_errors=True)
+    code = harness.rerun_in_test_desktop(__file__, "parlanta-bench-startup-")
+    if code is not None:
         return code
 
     tree = os.path.join(options.root, options.arch)

@@ -15,18 +15,10 @@
 #include <cstdlib>
 #include <string>
 
-namespace {
+#include "bench/clock.h"
+#include "forms/handles.h"
 
-double NowMs() {
-  static const double frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return static_cast<double>(f.QuadPart);
-  }();
-  LARGE_INTEGER counter;
-  QueryPerformanceCounter(&counter);
-  return static_cast<double>(counter.QuadPart) * 1000.0 / frequency;
-}
+namespace {
 
 struct Found {
   DWORD process;
@@ -47,20 +39,6 @@ BOOL CALLBACK FindVisible(HWND hwnd, LPARAM param) {
   return TRUE;
 }
 
-class Handle {
- public:
-  explicit Handle(HANDLE h = nullptr) : h_(h) {}
-  ~Handle() {
-    if (h_) CloseHandle(h_);
-  }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  HANDLE get() const { return h_; }
-
- private:
-  HANDLE h_;
-};
-
 // Milliseconds to the visible window, or a negative number when it never came.
 double TimeOneStart(const std::string& program, const char* cls) {
   std::string folder = program.substr(0, program.find_last_of("\\/") + 1);
@@ -68,17 +46,17 @@ double TimeOneStart(const std::string& program, const char* cls) {
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};
-  const double start = NowMs();
+  const double start = bench::NowMs();
   if (!CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
                       folder.empty() ? nullptr : folder.c_str(), &startup, &info))
     return -1;
-  Handle process(info.hProcess), thread(info.hThread);
+  const forms::KernelHandle process(info.hProcess), thread(info.hThread);
   Found found{info.dwProcessId, cls};
   double visibleAt = -1;
-  while (NowMs() - start < 60000) {
+  while (bench::NowMs() - start < 60000) {
     EnumWindows(&FindVisible, reinterpret_cast<LPARAM>(&found));
     if (found.window) {
-      visibleAt = NowMs() - start;
+      visibleAt = bench::NowMs() - start;
       break;
     }
     if (WaitForSingleObject(process.get(), 1) == WAIT_OBJECT_0) break;

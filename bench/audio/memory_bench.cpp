@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
     engine.Position(h);
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  std::printf("memory_peak_kib=%.1f create_ms=%.2f length_frames=%lld position=%lld\n", (peak - before) / 1024.0, createMs,
-              static_cast<long long>(engine.Length(h)), static_cast<long long>(engine.Position(h)));
+  std::printf("memory_peak_kib=%.1f create_ms=%.2f length_frames=%lld position=%lld\n", (peak - before) / 1024.0,
+              createMs, static_cast<long long>(engine.Length(h)), static_cast<long long>(engine.Position(h)));
   return 0;
 }

@@ -15,6 +15,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "e2e"))
+import sound  # noqa: E402
+
 WINES = {"i686": "/usr/lib/wine/wine", "x86_64": "/usr/lib/wine/wine64"}
 
 
@@ -151,7 +154,7 @@ def main():
                       % (tree, kind, ours * 1000, ref * 1000, refs[kind][0], ours / ref if ref > 0 else float("nan")))
 
         short = os.path.join(work, "short.wav")
-        sh(["sox", "-n", "-r", "44100", "-c", "1", "-b", "16", short, "synth", "0.3", "sine", "440", "vol", "0.3"])
+        sound.make_tone(short, 440, seconds=0.3, amplitude=0.3)
         for tree in ("i686",) if quick else ("i686", "x86_64"):
             out = soundcheck(tree, root, "latency", winpath(short), 10 if quick else 30)
             print("start latency %s: mean %.2f ms, max %.2f ms (play to first frames handed to the device)"
@@ -172,9 +175,9 @@ def main():
         # default output at 48 kHz takes the mix through the rate adapter) goes
         # away in the middle of an item, or between two items.
         tone = os.path.join(work, "tone6.wav")
-        sh(["sox", "-n", "-r", "44100", "-c", "1", "-b", "16", tone, "synth", "6", "sine", "500", "vol", "0.3"])
+        sound.make_tone(tone, 500, seconds=6, amplitude=0.3)
         beep = os.path.join(work, "beep.wav")
-        sh(["sox", "-n", "-r", "44100", "-c", "1", "-b", "16", beep, "synth", "0.3", "sine", "800", "vol", "0.3"])
+        sound.make_tone(beep, 800, seconds=0.3, amplitude=0.3)
         for tree in ("i686",) if quick else ("i686", "x86_64"):
             mid, idle = [], []
             for _ in range(2 if quick else 5):
@@ -187,7 +190,7 @@ def main():
         # The GUI thread while the decode thread reads a slow file: every read
         # of that file there takes 200 ms.
         slow = os.path.join(work, "slow.wav")
-        sh(["sox", "-n", "-r", "44100", "-c", "2", "-b", "16", slow, "synth", "60", "sine", "300", "vol", "0.1"])
+        sound.make_tone(slow, 300, seconds=60, amplitude=0.1, channels=2)
         for tree in ("i686",) if quick else ("i686", "x86_64"):
             out = soundcheck(tree, root, "guiwait", winpath(slow), winpath(beep), 200, 3 if quick else 8)
             print("gui wait %s, slow file read 200 ms a read: longest Sound* call %.3f ms (%s), %d rounds"

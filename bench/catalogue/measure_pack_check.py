@@ -16,6 +16,9 @@ import tempfile
 
 TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 DATA = os.path.join(TOP, "tests", "audio", "data")
+sys.path.insert(0, os.path.join(TOP, "tests", "e2e"))
+import harness  # noqa: E402
+import sound  # noqa: E402
 WINES = {"i686": "/usr/lib/wine/wine", "x86_64": "/usr/lib/wine/wine64"}
 PHASES = ["receiving aircraft", "before start", "after start", "taxi", "before takeoff", "after takeoff",
           "cruise", "descent", "approach", "landing", "after landing", "parking", "termination"]
@@ -26,9 +29,7 @@ def winpath(p):
 
 
 def make_pack(folder, aircraft, items):
-    wav = os.path.join(folder, "tone.wav")
-    subprocess.run(["sox", "-n", "-r", "22050", "-c", "1", "-b", "16", wav, "synth", "0.5", "sine", "440"],
-                   check=True)
+    wav = sound.make_tone(os.path.join(folder, "tone.wav"), 440, seconds=0.5, amplitude=1.0, rate=22050)
     sources = [open(wav, "rb").read(), open(os.path.join(DATA, "tone440_mono.ogg"), "rb").read(),
                open(os.path.join(DATA, "tone1k_stereo.mp3"), "rb").read()]
     for a in range(aircraft):
@@ -49,12 +50,8 @@ def main():
     parser.add_argument("--aircraft", type=int, default=50)
     parser.add_argument("--items", type=int, default=30)
     options = parser.parse_args()
-    if not os.environ.get("PARLANTA_TESTENV"):
-        env_dir = tempfile.mkdtemp(prefix="parlanta-bench-pack-")
-        script = 'source "%s/tools/testenv.sh"; testenv_start "%s/env"; trap testenv_stop EXIT; "%s" "%s" %s' % (
-            TOP, env_dir, sys.executable, os.path.abspath(__file__), " ".join(sys.argv[1:]))
-        code = subprocess.call(["bash", "-c", script], stdin=subprocess.DEVNULL)
-        shutil.rmtree(env_dir, ignore_errors=True)
+    code = harness.rerun_in_test_desktop(__file__, "parlanta-bench-pack-")
+    if code is not None:
         return code
 
     folder = tempfile.mkdtemp(prefix="parlanta-pack-")

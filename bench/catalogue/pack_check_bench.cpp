@@ -16,41 +16,19 @@
 #include <string>
 #include <vector>
 
-#include "audio/probe.h"
-#include "audio/win/acm_mp3.h"
+#include "bench/clock.h"
+#include "app/main_window_links.h"
 #include "catalogue/checklist_browser.h"
 #include "catalogue/folders.h"
 #include "forms/application.h"
 
 namespace {
 
-double NowMs() {
-  static const double frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return static_cast<double>(f.QuadPart);
-  }();
-  LARGE_INTEGER counter;
-  QueryPerformanceCounter(&counter);
-  return static_cast<double>(counter.QuadPart) * 1000.0 / frequency;
-}
-
 class NoTarget final : public catalogue::BrowserTarget {
  public:
   void ShowAircraftName(const std::string&) override {}
   void ChooseChecklist(const std::string&, std::uint8_t) override {}
 };
-
-catalogue::SoundCheck Probe(const std::string& path) {
-  switch (audio::ProbeSoundFile(path.c_str(), audio::win::MakeAcmMp3Decoder)) {
-    case audio::ProbeResult::Plays: return catalogue::SoundCheck::Plays;
-    case audio::ProbeResult::CannotRead: return catalogue::SoundCheck::CannotRead;
-    case audio::ProbeResult::Empty: return catalogue::SoundCheck::Empty;
-    case audio::ProbeResult::NotSound: return catalogue::SoundCheck::NotSound;
-    case audio::ProbeResult::Damaged: return catalogue::SoundCheck::Damaged;
-  }
-  return catalogue::SoundCheck::NotSound;
-}
 
 }  // namespace
 
@@ -63,12 +41,12 @@ int main(int argc, char** argv) {
   if (appDir.back() != '\\') appDir += '\\';
   forms::Application::Initialize(GetModuleHandleA(nullptr));
 
-  catalogue::TFChecklists browser(std::make_unique<NoTarget>(), &Probe);
+  catalogue::TFChecklists browser(std::make_unique<NoTarget>(), &app::ProbeItemFile);
   browser.Build(nullptr);
   const std::vector<std::string> aircraft = catalogue::ListAircraftFolders(catalogue::ChecklistRoot(appDir));
-  double start = NowMs();
+  double start = bench::NowMs();
   browser.FillChecklistTree(aircraft, appDir);
-  const double fill = NowMs() - start;
+  const double fill = bench::NowMs() - start;
 
   std::size_t checklists = 0, marked = 0;
   for (auto top = browser.TreeView1.FirstChild(nullptr); top; top = browser.TreeView1.NextSibling(top))
@@ -76,29 +54,30 @@ int main(int argc, char** argv) {
 
   // The yardstick: the longest pass of this machine without the check.
   double idlePass = 0;
-  for (const double idleStart = NowMs(); NowMs() - idleStart < 2000;) {
-    const double before = NowMs();
+  for (const double idleStart = bench::NowMs(); bench::NowMs() - idleStart < 2000;) {
+    const double before = bench::NowMs();
     forms::Application::ProcessMessages();
-    idlePass = std::max(idlePass, NowMs() - before);
+    idlePass = std::max(idlePass, bench::NowMs() - before);
     Sleep(1);
   }
 
-  start = NowMs();
+  start = bench::NowMs();
   browser.StartPackCheck();
   double firstMark = -1, longestPass = 0;
   int passes = 0, slowPasses = 0;
   while (!browser.PackCheckDone()) {
-    const double before = NowMs();
+    const double before = bench::NowMs();
     forms::Application::ProcessMessages();
-    const double pass = NowMs() - before;
+    const double pass = bench::NowMs() - before;
     longestPass = std::max(longestPass, pass);
     ++passes;
     if (pass > 2) ++slowPasses;
     // The pack's first checklist holds a stray file: its mark is the first.
-    if (firstMark < 0 && browser.TreeView1.Mark(browser.TreeView1.FirstChild(nullptr)) != 0) firstMark = NowMs() - start;
+    if (firstMark < 0 && browser.TreeView1.Mark(browser.TreeView1.FirstChild(nullptr)) != 0)
+      firstMark = bench::NowMs() - start;
     Sleep(1);
   }
-  const double check = NowMs() - start;
+  const double check = bench::NowMs() - start;
   for (auto top = browser.TreeView1.FirstChild(nullptr); top; top = browser.TreeView1.NextSibling(top))
     if (browser.TreeView1.Mark(top) != 0) ++marked;
 
@@ -107,8 +86,9 @@ int main(int argc, char** argv) {
   std::printf("pack check, start to every checklist marked: %.0f ms (%.2f ms a checklist)\n", check,
               checklists ? check / static_cast<double>(checklists) : 0.0);
   std::printf("first mark after: %.0f ms\n", firstMark);
-  std::printf("longest GUI pass while the check ran: %.1f ms (without the check, in 2 s: %.1f ms); %d of %d passes over 2 ms\n",
-              longestPass, idlePass, slowPasses, passes);
+  std::printf(
+      "longest GUI pass while the check ran: %.1f ms (without the check, in 2 s: %.1f ms); %d of %d passes over 2 ms\n",
+      longestPass, idlePass, slowPasses, passes);
   std::printf("aircraft marked: %zu\n", marked);
   return 0;
 }

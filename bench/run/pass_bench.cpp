@@ -19,24 +19,15 @@
 #include <string>
 #include <vector>
 
+#include "bench/clock.h"
 #include "catalogue/phases.h"
 #include "forms/application.h"
+#include "forms/handles.h"
 #include "run/checklist_run.h"
 #include "run/timer_resolution.h"
 #include "tests/run/win32_pump_host.h"
 
 namespace {
-
-double Now() {
-  static const double frequency = [] {
-    LARGE_INTEGER f;
-    ::QueryPerformanceFrequency(&f);
-    return static_cast<double>(f.QuadPart);
-  }();
-  LARGE_INTEGER counter;
-  ::QueryPerformanceCounter(&counter);
-  return static_cast<double>(counter.QuadPart) * 1000.0 / frequency;  // ms
-}
 
 void PumpAll() {
   MSG message;
@@ -53,49 +44,48 @@ double Percentile(std::vector<double> values, double fraction) {
 }
 
 void Report(const char* what, const std::vector<double>& ms) {
-  std::printf("%-44s n=%-5zu median %7.3f ms  p10 %7.3f  p90 %7.3f  p99 %7.3f  min %7.3f  max %7.3f\n", what,
-              ms.size(), Percentile(ms, 0.5), Percentile(ms, 0.1), Percentile(ms, 0.9), Percentile(ms, 0.99),
-              Percentile(ms, 0.0), Percentile(ms, 1.0));
+  std::printf("%-44s n=%-5zu median %7.3f ms  p10 %7.3f  p90 %7.3f  p99 %7.3f  min %7.3f  max %7.3f\n", what, ms.size(),
+              Percentile(ms, 0.5), Percentile(ms, 0.1), Percentile(ms, 0.9), Percentile(ms, 0.99), Percentile(ms, 0.0),
+              Percentile(ms, 1.0));
 }
 
-HWND HiddenWindow() {
-  return ::CreateWindowExA(0, "STATIC", "Parlanta bench", WS_OVERLAPPEDWINDOW, 10, 10, 331, 160, nullptr, nullptr,
-                           ::GetModuleHandleA(nullptr), nullptr);
+forms::WindowHandle HiddenWindow() {
+  return forms::WindowHandle(::CreateWindowExA(0, "STATIC", "Parlanta bench", WS_OVERLAPPEDWINDOW, 10, 10, 331, 160,
+                                               nullptr, nullptr, ::GetModuleHandleA(nullptr), nullptr));
 }
 
 std::vector<double> TimePasses(int count) {
   std::vector<double> ms;
   ms.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
-    const double start = Now();
+    const double start = bench::NowMs();
     ::Sleep(1);
     PumpAll();
-    ms.push_back(Now() - start);
+    ms.push_back(bench::NowMs() - start);
   }
   return ms;
 }
 
 void BenchPasses() {
-  const HWND window = HiddenWindow();
+  const forms::WindowHandle window = HiddenWindow();
   Report("pass, default timer resolution", TimePasses(300));
   {
     run::TimerResolution resolution;
     std::printf("timeBeginPeriod(1) %s\n", resolution.Active() ? "granted" : "refused");
     Report("pass, 1 ms timer resolution", TimePasses(3000));
   }
-  ::DestroyWindow(window);
 }
 
 // A next-item press handed in at the top with no checklist running: exactly
 // its hold-back (its passes, and at least the 300 ms double-press window),
 // through the real sequencer and a real message queue.
 void BenchHoldBack() {
-  runtest::TempTree tree;
+  run::TempTree tree;
   for (const bool withResolution : {false, true}) {
     std::optional<run::TimerResolution> resolution;
     if (withResolution) resolution.emplace();
     run::RunState state;
-    runtest::Win32PumpHost host(state, tree.Root());
+    run::Win32PumpHost host(state, tree.Root());
     run::ChecklistRun run(state, host);
     host.Attach(run);
     auto measure = [&](bool simConnected, int repeats) {
@@ -103,9 +93,9 @@ void BenchHoldBack() {
       state.SimConnected = simConnected;
       for (int i = 0; i < repeats; ++i) {
         state.LastPressTick = 0;  // every press a first press
-        const double start = Now();
-        host.Press(runtest::Win32PumpHost::kNextItem);
-        ms.push_back(Now() - start);
+        const double start = bench::NowMs();
+        host.Press(run::Win32PumpHost::kNextItem);
+        ms.push_back(bench::NowMs() - start);
       }
       return ms;
     };
@@ -134,13 +124,12 @@ double ProcessCpuMs() {
 double LinuxProcessCpuMs(long pid) {
   if (pid <= 0) return -1;
   const std::string path = "Z:\\proc\\" + std::to_string(pid) + "\\stat";
-  const HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                    OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return -1;
+  const forms::FileHandle file(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                             OPEN_EXISTING, 0, nullptr));
+  if (!file) return -1;
   char text[1024] = {};
   DWORD got = 0;
-  ::ReadFile(file, text, sizeof(text) - 1, &got, nullptr);
-  ::CloseHandle(file);
+  ::ReadFile(file.get(), text, sizeof(text) - 1, &got, nullptr);
   // Fields 14 and 15 (user and system time, in ticks of 1/100 s) follow the
   // command name, which ends at the last ')'.
   const char* rest = std::strrchr(text, ')');
@@ -157,12 +146,12 @@ double LinuxProcessCpuMs(long pid) {
 // Wine counts in 10 ms ticks.
 double sleptMs = 0;
 void TimedSleep() {
-  const double start = Now();
+  const double start = bench::NowMs();
   ::Sleep(1);
-  sleptMs += Now() - start;
+  sleptMs += bench::NowMs() - start;
 }
 
-class WaitingHost : public runtest::Win32PumpHost {
+class WaitingHost : public run::Win32PumpHost {
  public:
   WaitingHost(run::RunState& state, std::string appDir, long closeAt)
       : Win32PumpHost(state, std::move(appDir)), state_(state), closeAt_(closeAt) {}
@@ -197,9 +186,9 @@ Cost Measure(long serverPid, Segment&& segment) {
   const double server = LinuxProcessCpuMs(serverPid);
   const double cpu = ProcessCpuMs();
   sleptMs = 0;
-  const double start = Now();
+  const double start = bench::NowMs();
   cost.passes = segment();
-  cost.wallMs = Now() - start;
+  cost.wallMs = bench::NowMs() - start;
   cost.sleptMs = sleptMs;
   cost.processMs = ProcessCpuMs() - cpu;
   cost.serverMs = server >= 0 ? LinuxProcessCpuMs(serverPid) - server : 0;
@@ -219,10 +208,10 @@ void PrintCost(const char* what, const Cost& cost) {
 // the other, so that whatever else the machine does falls on both alike. With
 // the wineserver's pid (bench/run/measure.sh finds it) its CPU is counted too.
 void BenchWait(double seconds, long serverPid, int rounds_asked) {
-  runtest::TempTree tree;
+  run::TempTree tree;
   tree.Folder("checklist\\A320\\receiving aircraft");
   tree.File("checklist\\A320\\receiving aircraft\\0.wav");
-  const HWND window = HiddenWindow();
+  const forms::WindowHandle window = HiddenWindow();
   run::TimerResolution resolution;
   const long passes = static_cast<long>(seconds * 1000.0);
   const int rounds = rounds_asked > 0 ? rounds_asked : 3;
@@ -240,7 +229,7 @@ void BenchWait(double seconds, long serverPid, int rounds_asked) {
       WaitingHost host(state, tree.Root(), passes);
       run::ChecklistRun run(state, host);
       host.Attach(run);
-      host.Press(runtest::Win32PumpHost::kNextChecklist);
+      host.Press(run::Win32PumpHost::kNextChecklist);
       return host.passes;
     });
     PrintCost("bare loop", bareRound);
@@ -256,66 +245,65 @@ void BenchWait(double seconds, long serverPid, int rounds_asked) {
                   ((bare.wallMs - bare.sleptMs) / static_cast<double>(bare.passes)),
               waiting.ProcessPercent() / bare.ProcessPercent());
   if (bare.serverMs > 0) {
-    std::printf(", wineserver %.2f, both %.2f", waiting.ServerPercent() / bare.ServerPercent(),
-                (waiting.processMs + waiting.serverMs) / waiting.wallMs /
-                    ((bare.processMs + bare.serverMs) / bare.wallMs));
+    std::printf(
+        ", wineserver %.2f, both %.2f", waiting.ServerPercent() / bare.ServerPercent(),
+        (waiting.processMs + waiting.serverMs) / waiting.wallMs / ((bare.processMs + bare.serverMs) / bare.wallMs));
   }
   std::printf("\n");
   std::fflush(stdout);
-  ::DestroyWindow(window);
 }
 
 // Where a waiting pass's CPU goes: the sleep alone, then with the message
 // check, then with a probe of the current item file in every pass (as the
 // player once did) and in one pass of run::kItemProbePasses (as it does now).
 void BenchBreakdown(double seconds) {
-  runtest::TempTree tree;
+  run::TempTree tree;
   const std::string item = tree.File("0.wav");
-  const HWND window = HiddenWindow();
+  const forms::WindowHandle window = HiddenWindow();
   run::TimerResolution resolution;
   run::RunState state;
-  runtest::Win32PumpHost probe(state, tree.Root());
+  run::Win32PumpHost probe(state, tree.Root());
   for (int parts = 1; parts <= 4; ++parts) {
     const double cpuStart = ProcessCpuMs();
-    const double start = Now();
+    const double start = bench::NowMs();
     long passes = 0;
-    while (Now() - start < seconds * 1000.0) {
+    while (bench::NowMs() - start < seconds * 1000.0) {
       ::Sleep(1);
       if (parts >= 2) PumpAll();
       const bool probeDue = parts == 3 || (parts == 4 && passes % run::kItemProbePasses == 0);
       if (probeDue && !probe.FileExists(item)) std::abort();
       ++passes;
     }
-    const double wall = Now() - start;
+    const double wall = bench::NowMs() - start;
     const double cpu = ProcessCpuMs() - cpuStart;
     static const char* const kNames[] = {"", "Sleep(1)", "Sleep(1) + messages", "Sleep(1) + messages + file probe",
                                          "... + file probe 1 pass in 16"};
     std::printf("%-34s %ld passes, process CPU %.0f ms = %.2f%% of one core, %.1f us a pass\n", kNames[parts], passes,
                 cpu, 100.0 * cpu / wall, 1000.0 * cpu / static_cast<double>(passes));
   }
-  ::DestroyWindow(window);
 }
 
 void BenchNesting() {
-  runtest::TempTree tree;
+  run::TempTree tree;
   for (const auto folder : catalogue::PhaseFolders) {
     tree.Folder("checklist\\A320\\" + std::string(folder));
     tree.File("checklist\\A320\\" + std::string(folder) + "\\0.wav");
   }
   run::TimerResolution resolution;
   run::RunState state;
-  runtest::Win32PumpHost host(state, tree.Root());
+  run::Win32PumpHost host(state, tree.Root());
   run::ChecklistRun run(state, host);
   host.Attach(run);
   const int presses = run::kMaxActivations;
-  for (int press = 1; press < presses; ++press) host.PostHotkeyAt(press * 3L, runtest::Win32PumpHost::kNextChecklist);
+  for (int press = 1; press < presses; ++press) host.PostHotkeyAt(press * 3L, run::Win32PumpHost::kNextChecklist);
   host.CloseAt(presses * 3L + 10);
-  host.Press(runtest::Win32PumpHost::kNextChecklist);
+  host.Press(run::Win32PumpHost::kNextChecklist);
   const auto bytes = host.stackTop - host.stackLow;
-  std::printf("nesting: %d activations, %u bytes of stack, %u bytes per activation (window procedure + "
-              "dispatch + sequencer + player)\n",
-              host.maxActivationDepth, static_cast<unsigned>(bytes),
-              static_cast<unsigned>(bytes / static_cast<unsigned>(host.maxActivationDepth - 1)));
+  std::printf(
+      "nesting: %d activations, %u bytes of stack, %u bytes per activation (window procedure + "
+      "dispatch + sequencer + player)\n",
+      host.maxActivationDepth, static_cast<unsigned>(bytes),
+      static_cast<unsigned>(bytes / static_cast<unsigned>(host.maxActivationDepth - 1)));
 }
 
 }  // namespace

@@ -25,77 +25,26 @@
 #include <string>
 #include <vector>
 
+#include "bench/clock.h"
 #include "simlink/checklist_name.h"
 #include "simlink/link_service_win.h"
 #include "simlink/sim_link.h"
+#include "tools/simserver/server_process.h"
 #include "tools/simserver/server_window.h"
 
 namespace {
 
 using simlink::SimLinkCode;
 
-double NowMs() {
-  static LARGE_INTEGER frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER now;
-  QueryPerformanceCounter(&now);
-  return 1000.0 * static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
-std::string ServerProgram() {
-  std::string path = SIMSERVER_EXE;
-  if (!path.empty() && path[0] == '/') {
-    for (char& c : path) {
-      if (c == '/') c = '\\';
-    }
-    path = "Z:" + path;
-  }
-  return path;
-}
-
-HWND ServerWindow() { return FindWindowA("UIPCMAIN", nullptr); }
-
-class ServerProcess {
+// A server process, its window there once the constructor returns (unless
+// waitForWindow is false).
+class ServerProcess : public simserver::ServerProcess {
  public:
-  // waitForWindow false: returns as soon as the process is started.
-  explicit ServerProcess(const std::string& options, bool waitForWindow = true) {
-    char folder[MAX_PATH] = {};
-    GetTempPathA(sizeof folder, folder);
-    char file[MAX_PATH] = {};
-    GetTempFileNameA(folder, "slb", 0, file);
-    log = file;
-    std::string command = "\"" + ServerProgram() + "\" --log \"" + log + "\" " + options;
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info{};
-    if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
-      CloseHandle(info.hThread);
-      process = info.hProcess;
-    }
-    for (int i = 0; waitForWindow && process && i < 500 && !ServerWindow(); ++i) Sleep(20);
+  explicit ServerProcess(const std::string& options, bool waitForWindow = true)
+      : simserver::ServerProcess(SIMSERVER_EXE, options) {
+    if (waitForWindow) WaitForWindow(10000);
   }
-  ~ServerProcess() { End(); }
-  ServerProcess(const ServerProcess&) = delete;
-  ServerProcess& operator=(const ServerProcess&) = delete;
-
-  bool Started() const { return process != nullptr && ServerWindow() != nullptr; }
-  // Closes its window (the simulator quits) and waits for the process to end.
-  void End() {
-    if (!process) return;
-    if (HWND window = ServerWindow()) PostMessageA(window, WM_CLOSE, 0, 0);
-    if (WaitForSingleObject(process, 5000) != WAIT_OBJECT_0) TerminateProcess(process, 99);
-    CloseHandle(process);
-    process = nullptr;
-    for (int i = 0; i < 500 && ServerWindow(); ++i) Sleep(10);
-    DeleteFileA(log.c_str());
-  }
-
- private:
-  std::string log;
-  HANDLE process = nullptr;
+  bool Started() const { return simserver::ServerProcess::Started() && Window() != nullptr; }
 };
 
 void Pump() {
@@ -105,9 +54,9 @@ void Pump() {
 
 // Handles messages until the condition holds or ms have passed.
 bool PumpUntil(const std::function<bool()>& condition, double ms) {
-  const double end = NowMs() + ms;
+  const double end = bench::NowMs() + ms;
   while (!condition()) {
-    if (NowMs() > end) return false;
+    if (bench::NowMs() > end) return false;
     Pump();
     Sleep(1);
   }
@@ -134,25 +83,25 @@ void Report(const char* what, std::vector<double> samples) {
 
 bool MeasureRoundTrips(const char* what, int rounds) {
   SimLinkCode code = SimLinkCode::kOk;
-  const double openStart = NowMs();
+  const double openStart = bench::NowMs();
   if (!simlink::SimLinkOpen(0, code)) {
     std::printf("%s: open failed: %s\n", what, std::string(simlink::SimLinkErrorText(code)).c_str());
     return false;
   }
-  std::printf("%-34s %.1f ms (handshake and its pause)\n", "open", NowMs() - openStart);
+  std::printf("%-34s %.1f ms (handshake and its pause)\n", "open", bench::NowMs() - openStart);
   std::vector<double> titles;
   std::vector<double> reads;
   for (int i = 0; i < rounds; ++i) {
-    double start = NowMs();
+    double start = bench::NowMs();
     simlink::SendChecklistName("Before Takeoff");
-    titles.push_back(NowMs() - start);
+    titles.push_back(bench::NowMs() - start);
     std::uint32_t version = 0;
     std::uint32_t sim = 0;
-    start = NowMs();
+    start = bench::NowMs();
     simlink::SimLinkRead(0x3304, 4, &version, code);
     simlink::SimLinkRead(0x3308, 4, &sim, code);
     simlink::SimLinkProcess(code);
-    reads.push_back(NowMs() - start);
+    reads.push_back(bench::NowMs() - start);
   }
   simlink::SimLinkClose();
   Report((std::string(what) + ", title batch").c_str(), titles);
@@ -164,7 +113,7 @@ class TimedObserver final : public simlink::LinkObserver {
  public:
   void LinkChanged(bool connected) override {
     linked = connected;
-    changedAt = NowMs();
+    changedAt = bench::NowMs();
   }
   void PrivilegeRefused() override {}
   bool linked = false;
@@ -191,9 +140,9 @@ void MeasureHandOver(const Mode& mode) {
   if (mode.vanish) server.End();
   std::vector<double> holds;
   for (int i = 0; i < mode.starts; ++i) {
-    const double start = NowMs();
+    const double start = bench::NowMs();
     service.ChecklistStarting("Before Takeoff");
-    holds.push_back(NowMs() - start);
+    holds.push_back(bench::NowMs() - start);
     PumpUntil([] { return false; }, 50);
   }
   const Stats stats = Of(holds);
@@ -210,9 +159,9 @@ void MeasureOldSend(const Mode& mode) {
     return;
   }
   if (mode.vanish) server.End();
-  const double start = NowMs();
+  const double start = bench::NowMs();
   simlink::SendChecklistName("Before Takeoff");
-  std::printf("  %-12s on the GUI thread, as before: %.1f ms\n", mode.name, NowMs() - start);
+  std::printf("  %-12s on the GUI thread, as before: %.1f ms\n", mode.name, bench::NowMs() - start);
   simlink::SimLinkClose();
 }
 
@@ -225,12 +174,12 @@ void MeasureTimeToConnected(int rounds) {
   std::vector<double> fromStart, fromWindow;
   for (int i = 0; i < rounds; ++i) {
     PumpUntil([] { return false; }, 300.0 * (i % 7));  // starts fall anywhere in the look-up period
-    const double started = NowMs();
+    const double started = bench::NowMs();
     ServerProcess server("--seconds 120", false);
     double windowAt = 0;
     const bool linked = PumpUntil(
         [&] {
-          if (windowAt == 0 && ServerWindow()) windowAt = NowMs();
+          if (windowAt == 0 && server.Window()) windowAt = bench::NowMs();
           return observer.linked;
         },
         20000);
@@ -267,7 +216,7 @@ int main(int argc, char** argv) {
   {
     ServerProcess server("--seconds 300");
     if (!server.Started()) {
-      std::printf("cannot start %s\n", ServerProgram().c_str());
+      std::printf("cannot start %s\n", simserver::WindowsPath(SIMSERVER_EXE).c_str());
       return 1;
     }
     MeasureRoundTrips("server process", rounds);

@@ -17,6 +17,7 @@
 #include "catalogue/phases.h"
 #include "forms/application.h"
 #include "forms/dpi.h"
+#include "forms/handles.h"
 #include "hotkeys/keyboard_layout_win.h"
 #include "hotkeys/shortcut_dialog.h"
 
@@ -73,12 +74,11 @@ LOGFONTA FontOf(HFONT handle) {
 LOGFONTA FontOf(HWND hwnd) { return FontOf(reinterpret_cast<HFONT>(SendMessageA(hwnd, WM_GETFONT, 0, 0))); }
 
 SIZE TextExtent(HWND hwnd, const std::string& text) {
-  HDC dc = GetDC(hwnd);
-  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(hwnd, WM_GETFONT, 0, 0)));
+  const forms::WindowDc dc(hwnd);
+  HGDIOBJ old = SelectObject(dc.get(), reinterpret_cast<HFONT>(SendMessageA(hwnd, WM_GETFONT, 0, 0)));
   SIZE size{};
-  GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
-  SelectObject(dc, old);
-  ReleaseDC(hwnd, dc);
+  GetTextExtentPoint32A(dc.get(), text.c_str(), static_cast<int>(text.size()), &size);
+  SelectObject(dc.get(), old);
   return size;
 }
 
@@ -107,9 +107,9 @@ std::string ClassOf(HWND hwnd) {
 struct FormUnderTest {
   const char* name;
   forms::Form* form;
-  SIZE design;      // the design's client area, or its outer size where the design gives that
+  SIZE design;  // the design's client area, or its outer size where the design gives that
   bool outerSize;
-  int fontHeight;   // design pixels
+  int fontHeight;  // design pixels
 };
 
 class DpiLayoutTest : public ::testing::Test {

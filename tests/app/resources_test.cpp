@@ -5,11 +5,12 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <memory>
 #include <string>
-#include <type_traits>
 #include <vector>
 
+#include "forms/handles.h"
+
+namespace app {
 namespace {
 
 // The program under test; CMake gives its path (a Linux path under Wine,
@@ -54,19 +55,16 @@ TEST_F(ProgramVersion, NamesTheProgramAndTheProjectsVersion) {
     const char* name;
     std::string want;
   } texts[] = {
-      {"ProductName", "Parlanta"},
-      {"FileDescription", "Parlanta - reads cockpit checklists aloud"},
-      {"ProductVersion", version},
-      {"FileVersion", version + ".0.0"},
+      {"ProductName", "Parlanta"},          {"FileDescription", "Parlanta - reads cockpit checklists aloud"},
+      {"ProductVersion", version},          {"FileVersion", version + ".0.0"},
       {"OriginalFilename", "Parlanta.exe"},
   };
   for (const auto& t : texts) EXPECT_EQ(Text(t.name), t.want) << t.name;
 }
 
 TEST(ProgramManifest, AsksForWhatTheProgramNeeds) {
-  const std::unique_ptr<std::remove_pointer_t<HMODULE>, decltype(&FreeLibrary)> program(
-      LoadLibraryExA(ProgramPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE), &FreeLibrary);
-  ASSERT_NE(program, nullptr);
+  const forms::ModuleHandle program(LoadLibraryExA(ProgramPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+  ASSERT_TRUE(program);
   HRSRC found = FindResourceA(program.get(), MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24));  // RT_MANIFEST
   ASSERT_NE(found, nullptr) << "no manifest";
   const char* bytes = static_cast<const char*>(LockResource(LoadResource(program.get(), found)));
@@ -86,3 +84,4 @@ TEST(ProgramManifest, AsksForWhatTheProgramNeeds) {
 }
 
 }  // namespace
+}  // namespace app

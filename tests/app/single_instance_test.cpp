@@ -17,10 +17,10 @@ TEST(InstanceRoleFromMutexAnswer, AnotherStartHoldsTheMutexOrOwnsItWithMoreRight
     DWORD error;
     InstanceRole want;
   } cases[] = {
-      {true, ERROR_SUCCESS, InstanceRole::First},           // made it: nobody else runs
-      {true, ERROR_ALREADY_EXISTS, InstanceRole::Second},   // opened the running one's
-      {false, ERROR_ACCESS_DENIED, InstanceRole::Second},   // the running one is elevated
-      {false, ERROR_INVALID_HANDLE, InstanceRole::First},   // the name is taken by another kind of object
+      {true, ERROR_SUCCESS, InstanceRole::First},             // made it: nobody else runs
+      {true, ERROR_ALREADY_EXISTS, InstanceRole::Second},     // opened the running one's
+      {false, ERROR_ACCESS_DENIED, InstanceRole::Second},     // the running one is elevated
+      {false, ERROR_INVALID_HANDLE, InstanceRole::First},     // the name is taken by another kind of object
       {false, ERROR_NOT_ENOUGH_MEMORY, InstanceRole::First},  // no answer: run, as without the check
   };
   for (const auto& c : cases)

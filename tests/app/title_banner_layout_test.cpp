@@ -49,10 +49,10 @@ TEST(TitleBannerLayout, HoldsFourSecondsThenFadesOut) {
     std::uint8_t alpha;
     bool faded;
   };
-  for (const Case& c : {Case{0, kBannerOpaque, false}, Case{3999, kBannerOpaque, false},
-                        Case{kBannerHoldMs, kBannerOpaque, false}, Case{kBannerHoldMs + kBannerFadeMs / 2, 117, false},
-                        Case{kBannerHoldMs + kBannerFadeMs - 1, 0, false}, Case{kBannerHoldMs + kBannerFadeMs, 0, true},
-                        Case{0xFFFFFFFF, 0, true}}) {
+  for (const Case& c :
+       {Case{0, kBannerOpaque, false}, Case{3999, kBannerOpaque, false}, Case{kBannerHoldMs, kBannerOpaque, false},
+        Case{kBannerHoldMs + kBannerFadeMs / 2, 117, false}, Case{kBannerHoldMs + kBannerFadeMs - 1, 0, false},
+        Case{kBannerHoldMs + kBannerFadeMs, 0, true}, Case{0xFFFFFFFF, 0, true}}) {
     SCOPED_TRACE(c.elapsedMs);
     EXPECT_EQ(BannerAlpha(c.elapsedMs), c.alpha);
     EXPECT_EQ(BannerFaded(c.elapsedMs), c.faded);

@@ -11,22 +11,25 @@
 #include "audio/wav_decoder.h"
 #include "tests/audio/test_audio.h"
 
+namespace audio {
 namespace {
 
-using audio_test::MakeWav;
-using audio_test::Sine;
-using audio_test::WavKind;
+using audio::MakeWav;
+using audio::Sine;
+using audio::WavKind;
 
 std::vector<float> DecodeAll(audio::Decoder& d, std::size_t cap = 1 << 24) {
   const std::size_t ch = d.Format().channels;
   std::vector<float> out;
   std::vector<float> buf(1000 * ch);
   std::size_t n;
-  while (out.size() < cap && (n = d.Read(buf.data(), 1000)) > 0) out.insert(out.end(), buf.begin(), buf.begin() + n * ch);
+  while (out.size() < cap && (n = d.Read(buf.data(), 1000)) > 0)
+    out.insert(out.end(), buf.begin(), buf.begin() + n * ch);
   return out;
 }
 
-std::unique_ptr<audio::Decoder> OpenMemory(const std::vector<std::uint8_t>& bytes, audio::Mp3BackendFactory mp3 = nullptr) {
+std::unique_ptr<audio::Decoder> OpenMemory(const std::vector<std::uint8_t>& bytes,
+                                           audio::Mp3BackendFactory mp3 = nullptr) {
   audio::StreamOrigin origin;
   origin.memory = bytes.data();
   origin.length = bytes.size();
@@ -61,13 +64,15 @@ TEST_P(WavFormats, DecodesEverySampleWithinItsResolution) {
   for (std::size_t i = 0; i < out.size(); ++i) ASSERT_NEAR(out[i], samples[i], c.tolerance) << "sample " << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Encodings, WavFormats,
-    ::testing::Values(WavCase{"u8_mono", 8, 1, 8000, WavKind::kPcm, 1.0 / 64}, WavCase{"s16_stereo", 16, 2, 44100, WavKind::kPcm, 1e-4},
-                      WavCase{"s24_mono", 24, 1, 48000, WavKind::kPcm, 1e-6}, WavCase{"s32_stereo", 32, 2, 96000, WavKind::kPcm, 1e-7},
-                      WavCase{"f32_stereo", 32, 2, 22050, WavKind::kFloat, 1e-7}, WavCase{"f64_mono", 64, 1, 11025, WavKind::kFloat, 1e-7},
-                      WavCase{"ext16_stereo", 16, 2, 32000, WavKind::kExtensiblePcm, 1e-4}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Encodings, WavFormats,
+                         ::testing::Values(WavCase{"u8_mono", 8, 1, 8000, WavKind::kPcm, 1.0 / 64},
+                                           WavCase{"s16_stereo", 16, 2, 44100, WavKind::kPcm, 1e-4},
+                                           WavCase{"s24_mono", 24, 1, 48000, WavKind::kPcm, 1e-6},
+                                           WavCase{"s32_stereo", 32, 2, 96000, WavKind::kPcm, 1e-7},
+                                           WavCase{"f32_stereo", 32, 2, 22050, WavKind::kFloat, 1e-7},
+                                           WavCase{"f64_mono", 64, 1, 11025, WavKind::kFloat, 1e-7},
+                                           WavCase{"ext16_stereo", 16, 2, 32000, WavKind::kExtensiblePcm, 1e-4}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WavDecoder, MultiChannelFilePlaysItsFrontPair) {
   std::vector<double> s;
@@ -137,7 +142,8 @@ TEST(WavDecoder, BadHeadersGiveNoDecoderAndShortDataPlaysWhatIsThere) {
 // format chunk and remembers the tag it was given.
 class ByteCodec final : public audio::WavBlockCodec {
  public:
-  ByteCodec(std::uint32_t rate, std::uint32_t channels, std::size_t block) : rate_(rate), channels_(channels), block_(block) {}
+  ByteCodec(std::uint32_t rate, std::uint32_t channels, std::size_t block)
+      : rate_(rate), channels_(channels), block_(block) {}
   audio::SourceFormat Format() const override { return {rate_, channels_}; }
   bool Decode(const std::uint8_t* data, std::size_t bytes, std::vector<std::int16_t>& pcm) override {
     if (bytes % block_ != 0) held_ = bytes % block_;  // only the last call may hold a partial block
@@ -161,8 +167,8 @@ std::unique_ptr<audio::WavBlockCodec> MakeByteCodec(const std::vector<std::uint8
 }
 
 TEST(WavDecoder, CompressedDataPlaysThroughThePlatformCodec) {
-  using audio_test::CompressedFormat;
-  using audio_test::MakeRiff;
+  using audio::CompressedFormat;
+  using audio::MakeRiff;
   std::vector<std::uint8_t> data(1000);
   for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i % 200);
   const std::vector<std::uint8_t> extra = {7, 9};
@@ -215,20 +221,20 @@ TEST(WavDecoder, CompressedDataPlaysThroughThePlatformCodec) {
 
 TEST(DecoderFactory, FindsTheFormatFromTheContentNotTheName) {
   const auto wav = MakeWav(Sine(440, 8000, 100, 1), 16, 1, 8000);
-  audio_test::TempFile misnamed("really_wav.mp3", wav);
+  audio::TempFile misnamed("really_wav.mp3", wav);
   audio::StreamOrigin origin;
   origin.path = misnamed.path();
   auto d = audio::OpenDecoder(origin, nullptr);
   ASSERT_TRUE(d);
   EXPECT_EQ(d->LengthFrames(), 100);
 
-  audio_test::TempFile ogg("really_ogg.wav", audio_test::ReadFile(audio_test::DataPath("tone440_mono.ogg")));
+  audio::TempFile ogg("really_ogg.wav", audio::ReadFile(audio::DataPath("tone440_mono.ogg")));
   origin.path = ogg.path();
   d = audio::OpenDecoder(origin, nullptr);
   ASSERT_TRUE(d);
   EXPECT_EQ(d->Format().rate, 22050u);
 
-  audio_test::TempFile text("notes.ogg", std::vector<std::uint8_t>(5000, 'x'));
+  audio::TempFile text("notes.ogg", std::vector<std::uint8_t>(5000, 'x'));
   origin.path = text.path();
   EXPECT_FALSE(audio::OpenDecoder(origin, nullptr));
   origin.path = "/nonexistent/0.ogg";
@@ -240,7 +246,7 @@ TEST(DecoderFactory, FileSectionPlaysOnlyThatSection) {
   std::vector<std::uint8_t> padded(37, 0xAB);
   padded.insert(padded.end(), wav.begin(), wav.end());
   padded.insert(padded.end(), 1000, 0x55);
-  audio_test::TempFile f("section.bin", padded);
+  audio::TempFile f("section.bin", padded);
   audio::StreamOrigin origin;
   origin.path = f.path();
   origin.offset = 37;
@@ -251,7 +257,7 @@ TEST(DecoderFactory, FileSectionPlaysOnlyThatSection) {
 }
 
 TEST(VorbisDecoder, DecodesTheToneWithItsLengthAndFrequency) {
-  const auto bytes = audio_test::ReadFile(audio_test::DataPath("tone440_mono.ogg"));
+  const auto bytes = audio::ReadFile(audio::DataPath("tone440_mono.ogg"));
   ASSERT_FALSE(bytes.empty());
   auto d = OpenMemory(bytes);
   ASSERT_TRUE(d);
@@ -259,12 +265,12 @@ TEST(VorbisDecoder, DecodesTheToneWithItsLengthAndFrequency) {
   EXPECT_EQ(d->LengthFrames(), 11025);
   const auto out = DecodeAll(*d);
   EXPECT_EQ(out.size(), 11025u);
-  EXPECT_NEAR(audio_test::ZeroCrossingFrequency(out, 1, 0, 22050), 440.0, 2.0);
-  EXPECT_NEAR(audio_test::Rms(out, 1, 0, 2000), 0.5 / std::sqrt(2.0), 0.05);
+  EXPECT_NEAR(audio::ZeroCrossingFrequency(out, 1, 0, 22050), 440.0, 2.0);
+  EXPECT_NEAR(audio::Rms(out, 1, 0, 2000), 0.5 / std::sqrt(2.0), 0.05);
 }
 
 TEST(VorbisDecoder, TruncatedOrDamagedFilesPlayWhatDecodesOrNothing) {
-  const auto bytes = audio_test::ReadFile(audio_test::DataPath("tone440_mono.ogg"));
+  const auto bytes = audio::ReadFile(audio::DataPath("tone440_mono.ogg"));
   for (std::size_t cut : {std::size_t{4}, std::size_t{60}, std::size_t{500}, bytes.size() / 2, bytes.size() - 1}) {
     std::vector<std::uint8_t> part(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut));
     if (auto d = OpenMemory(part)) {
@@ -279,12 +285,12 @@ TEST(VorbisDecoder, TruncatedOrDamagedFilesPlayWhatDecodesOrNothing) {
 }
 
 TEST(VorbisDecoder, CommentHeadersOfManyEmptyCommentsPlayLikeAnyOther) {
-  const auto bytes = audio_test::ReadFile(audio_test::DataPath("tone440_mono.ogg"));
+  const auto bytes = audio::ReadFile(audio::DataPath("tone440_mono.ogg"));
   // The decoder keeps a pointer per comment and a block per comment text: tens
   // of thousands of empty ones outgrow a small arena, with 8-byte pointers at
   // 33000 and with 4-byte ones at 66000.
   for (std::uint32_t count : {0u, 50u, 40000u, 70000u}) {
-    const auto crafted = audio_test::WithEmptyComments(bytes, count);
+    const auto crafted = audio::WithEmptyComments(bytes, count);
     auto d = OpenMemory(crafted);
     ASSERT_TRUE(d) << count;
     EXPECT_EQ(d->LengthFrames(), 11025) << count;
@@ -306,13 +312,13 @@ TEST(Mp3Header, ReadsTheFieldsOfLayerThreeAndRejectsTheRest) {
       {{0xFF, 0xFB, 0x92, 0xC4}, true, 10, 44100, 128000, 1, 418, 1152},  // padded, mono
       {{0xFF, 0xF3, 0x40, 0xC4}, true, 20, 22050, 32000, 1, 104, 576},    // MPEG-2
       {{0xFF, 0xE3, 0x10, 0xC4}, true, 25, 11025, 8000, 1, 52, 576},      // MPEG-2.5
-      {{0xFF, 0xFD, 0x90, 0x64}, false, 0, 0, 0, 0, 0, 0},                                   // layer II
-      {{0xFF, 0xFB, 0xF0, 0x64}, false, 0, 0, 0, 0, 0, 0},                                   // bitrate index 15
-      {{0xFF, 0xFB, 0x00, 0x64}, false, 0, 0, 0, 0, 0, 0},                                   // free format
-      {{0xFF, 0xFB, 0x9C, 0x64}, false, 0, 0, 0, 0, 0, 0},                                   // reserved rate
-      {{0xFF, 0xEB, 0x90, 0x64}, false, 0, 0, 0, 0, 0, 0},                                   // reserved version
-      {{0xFF, 0xFB, 0x90, 0x66}, false, 0, 0, 0, 0, 0, 0},                                   // reserved emphasis
-      {{0xFE, 0xFB, 0x90, 0x64}, false, 0, 0, 0, 0, 0, 0},                                   // no sync
+      {{0xFF, 0xFD, 0x90, 0x64}, false, 0, 0, 0, 0, 0, 0},                // layer II
+      {{0xFF, 0xFB, 0xF0, 0x64}, false, 0, 0, 0, 0, 0, 0},                // bitrate index 15
+      {{0xFF, 0xFB, 0x00, 0x64}, false, 0, 0, 0, 0, 0, 0},                // free format
+      {{0xFF, 0xFB, 0x9C, 0x64}, false, 0, 0, 0, 0, 0, 0},                // reserved rate
+      {{0xFF, 0xEB, 0x90, 0x64}, false, 0, 0, 0, 0, 0, 0},                // reserved version
+      {{0xFF, 0xFB, 0x90, 0x66}, false, 0, 0, 0, 0, 0, 0},                // reserved emphasis
+      {{0xFE, 0xFB, 0x90, 0x64}, false, 0, 0, 0, 0, 0, 0},                // no sync
   };
   for (const Case& c : cases) {
     audio::Mp3Header h;
@@ -341,7 +347,7 @@ std::size_t CountFrames(const std::vector<std::uint8_t>& bytes, audio::Mp3Stream
 
 TEST(Mp3Frames, EncoderInfoFrameGivesFramesDelayAndPadding) {
   for (const char* name : {"tone1k_stereo.mp3", "tone700_mono_vbr.mp3"}) {
-    const auto bytes = audio_test::ReadFile(audio_test::DataPath(name));
+    const auto bytes = audio::ReadFile(audio::DataPath(name));
     audio::Mp3StreamInfo info;
     const std::size_t frames = CountFrames(bytes, &info);
     EXPECT_GT(frames, 5u) << name;
@@ -352,7 +358,7 @@ TEST(Mp3Frames, EncoderInfoFrameGivesFramesDelayAndPadding) {
 }
 
 TEST(Mp3Frames, JunkTagsAndCutsAreSteppedOver) {
-  const auto bytes = audio_test::ReadFile(audio_test::DataPath("tone1k_stereo.mp3"));
+  const auto bytes = audio::ReadFile(audio::DataPath("tone1k_stereo.mp3"));
   const std::size_t frames = CountFrames(bytes);
   // An ID3v2 tag before, junk between two frames, an ID3v1 tag after.
   std::vector<std::uint8_t> tagged = {'I', 'D', '3', 3, 0, 0, 0, 0, 1, 0};
@@ -405,7 +411,7 @@ std::unique_ptr<audio::Mp3FrameDecoder> MakeFake(const audio::Mp3StreamInfo& inf
 }
 
 TEST(Mp3Decoder, TrimsEncoderDelayAndPaddingToTheOriginalLength) {
-  const auto bytes = audio_test::ReadFile(audio_test::DataPath("tone1k_stereo.mp3"));
+  const auto bytes = audio::ReadFile(audio::DataPath("tone1k_stereo.mp3"));
   auto d = OpenMemory(bytes, MakeFake);
   ASSERT_TRUE(d);
   EXPECT_EQ(d->Format().rate, 44100u);
@@ -420,7 +426,7 @@ TEST(Mp3Decoder, TrimsEncoderDelayAndPaddingToTheOriginalLength) {
 }
 
 TEST(Mp3Decoder, PlaysEveryFrameWhenTheDataDoesNotEndAtTheCountedFrame) {
-  const auto bytes = audio_test::ReadFile(audio_test::DataPath("tone1k_stereo.mp3"));
+  const auto bytes = audio::ReadFile(audio::DataPath("tone1k_stereo.mp3"));
   audio::Mp3StreamInfo info;
   const auto frames = static_cast<std::int64_t>(CountFrames(bytes, &info));
   ASSERT_EQ(frames, info.frameCount);
@@ -446,15 +452,16 @@ TEST(Mp3Decoder, PlaysEveryFrameWhenTheDataDoesNotEndAtTheCountedFrame) {
     const auto out = DecodeAll(*d);
     EXPECT_EQ(static_cast<std::int64_t>(out.size() / 2), c.frames) << c.name;
     ASSERT_FALSE(out.empty()) << c.name;
-    EXPECT_FLOAT_EQ(out.back(), static_cast<float>(c.frames / 1152 + 1) / 32768) << c.name << ": the last frame's samples";
+    EXPECT_FLOAT_EQ(out.back(), static_cast<float>(c.frames / 1152 + 1) / 32768)
+        << c.name << ": the last frame's samples";
   }
 }
 
 TEST(WavDecoder, MpegLayerThreeInARiffWrapperPlaysAsMp3) {
-  const auto mp3 = audio_test::ReadFile(audio_test::DataPath("tone1k_stereo.mp3"));
+  const auto mp3 = audio::ReadFile(audio::DataPath("tone1k_stereo.mp3"));
   // MPEGLAYER3WAVEFORMAT: id 1, flags 2 (padding off), block size, frames per block 1, codec delay.
-  const auto fmt = audio_test::CompressedFormat(0x55, 2, 44100, 16000, 1, 0, {1, 0, 2, 0, 0, 0, 0xA1, 1, 1, 0, 0x71, 5});
-  const auto wrapped = audio_test::MakeRiff(fmt, 13230, mp3);
+  const auto fmt = audio::CompressedFormat(0x55, 2, 44100, 16000, 1, 0, {1, 0, 2, 0, 0, 0, 0xA1, 1, 1, 0, 0x71, 5});
+  const auto wrapped = audio::MakeRiff(fmt, 13230, mp3);
   auto d = OpenMemory(wrapped, MakeFake);
   ASSERT_TRUE(d);
   EXPECT_EQ(d->Format().rate, 44100u);
@@ -463,9 +470,10 @@ TEST(WavDecoder, MpegLayerThreeInARiffWrapperPlaysAsMp3) {
 }
 
 TEST(Mp3Decoder, NoCodecOrNoStreamGivesNoDecoder) {
-  const auto bytes = audio_test::ReadFile(audio_test::DataPath("tone1k_stereo.mp3"));
+  const auto bytes = audio::ReadFile(audio::DataPath("tone1k_stereo.mp3"));
   EXPECT_FALSE(OpenMemory(bytes, nullptr));
   EXPECT_FALSE(OpenMemory(std::vector<std::uint8_t>(3000, 0), MakeFake));
 }
 
 }  // namespace
+}  // namespace audio

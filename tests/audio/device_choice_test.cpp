@@ -3,6 +3,7 @@
 #include "audio/device_choice.h"
 #include "audio/sound_state.h"
 
+namespace audio {
 namespace {
 
 using audio::ListedDevice;
@@ -29,7 +30,10 @@ TEST(DeviceChoice, StartUpPrefersTheSavedIdThenTheNameThenTheIndex) {
       {"a new id (driver reinstalled): by name", kAfter, {"{headset-2}", "Headset", "3"}, SavedDeviceMatch::kByName, 4},
       {"Default, which has no id", kAfter, {"", "Default", "1"}, SavedDeviceMatch::kByName, 1},
       {"No sound", kAfter, {"", "No sound", "0"}, SavedDeviceMatch::kByName, 0},
-      {"unplugged since", {kAfter.begin(), kAfter.begin() + 4}, {"{headset}", "Headset", "4"}, SavedDeviceMatch::kAway,
+      {"unplugged since",
+       {kAfter.begin(), kAfter.begin() + 4},
+       {"{headset}", "Headset", "4"},
+       SavedDeviceMatch::kAway,
        -1},
       {"an older file: the index", kAfter, {"", "", "3"}, SavedDeviceMatch::kByIndex, -1},
   };
@@ -72,3 +76,4 @@ TEST(DeviceChoice, TheBoxShowsWhatPlaysAndWhy) {
 }
 
 }  // namespace
+}  // namespace audio

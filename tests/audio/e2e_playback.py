@@ -15,11 +15,13 @@ import struct
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 import unittest
 
 import numpy as np
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import sound  # noqa: E402  (the tone maker and recorder of every end-to-end test)
 
 RATE = 48000
 SOUNDCHECK = None
@@ -44,58 +46,28 @@ def run_soundcheck(args, timeout=60):
 
 
 def make_tone(name, freq, seconds, rate, channels, kind, volume=0.5):
-    wav = os.path.join(WORK, name + ".wav")
-    bits = ["-b", "16"] if kind != "wav24" else ["-b", "24"]
-    subprocess.run(["sox", "-n", "-r", str(rate), "-c", str(channels)] + bits + [wav, "synth", str(seconds),
-                    "sine", str(freq), "vol", str(volume)], check=True)
-    if kind.startswith("wav"):
-        return wav
-    out = os.path.join(WORK, name + "." + kind)
-    if kind == "ogg":
-        subprocess.run(["oggenc", "-Q", "-o", out, wav], check=True)
-    elif kind == "mp3":
-        subprocess.run(["lame", "--quiet", "-b", "128", wav, out], check=True)
-    return out
+    """A tone file in WORK; kind is wav, wav24, ogg or mp3."""
+    ext = "wav" if kind.startswith("wav") else kind
+    return sound.make_tone(os.path.join(WORK, name + "." + ext), freq, seconds=seconds, amplitude=volume, rate=rate,
+                           channels=channels, bits=24 if kind == "wav24" else 16)
 
 
 class Recording:
     """Records the null sink's monitor around one soundcheck run."""
 
     def __init__(self, *args, timeout=60):
-        sink = os.environ["PARLANTA_SINK"]
-        # A stream of silence keeps the null sink running, so the monitor
-        # delivers every frame in real time, gaps included.
-        keeper = subprocess.Popen(["pacat", "-p", "-d", sink, "--raw", "--format=s16le", "--rate=%d" % RATE,
-                                   "--channels=2", "--latency-msec=20", "/dev/zero"],
-                                  stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        # Read from a pipe as it comes: a file that parecord writes loses its
-        # buffered part when parecord is ended.
-        rec = subprocess.Popen(["parecord", "-d", sink + ".monitor", "--raw", "--format=s16le", "--rate=%d" % RATE,
-                                "--channels=2", "--latency-msec=20"],
-                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-        chunks = []
-        reader = threading.Thread(target=lambda: chunks.extend(iter(lambda: rec.stdout.read(4096), b"")))
-        reader.start()
-        try:
-            # The capture must be flowing before the sound starts.
-            deadline = time.time() + 10
-            while sum(len(c) for c in chunks) < RATE * 4 // 4 and time.time() < deadline:
-                time.sleep(0.02)
+        path = os.path.join(WORK, "recording.wav")
+        with sound.Recorder(path, keep_running=True):
             code, self.output = run_soundcheck(args, timeout)
-            time.sleep(0.4)
-        finally:
-            rec.terminate()
-            reader.join(timeout=10)
-            rec.wait(timeout=10)
-            rec.stdout.close()
-            keeper.terminate()
-            keeper.wait(timeout=10)
+            time.sleep(0.2)
         if code != 0:
             raise AssertionError("soundcheck failed: %s" % self.output)
-        raw = b"".join(chunks)
-        data = np.frombuffer(raw[: len(raw) // 4 * 4], dtype="<i2").astype(np.float64) / 32768.0
-        self.left = data[0::2]
-        self.right = data[1::2]
+        rate, frames = sound.read_wav(path, mono=False)
+        os.remove(path)
+        if rate != RATE:
+            raise AssertionError("recorded at %d Hz" % rate)
+        self.left = frames[:, 0]
+        self.right = frames[:, 1]
 
     def streams(self):
         """Per stream: (played_ms, position, length) as soundcheck reports them."""

@@ -14,10 +14,11 @@
 #include "audio/wav_decoder.h"
 #include "tests/audio/test_audio.h"
 
+namespace audio {
 namespace {
 
-using audio_test::MakeWav;
-using audio_test::Sine;
+using audio::MakeWav;
+using audio::Sine;
 
 // The test thread plays the device: it renders blocks itself and says how much
 // has been played, so every step is deterministic.
@@ -142,9 +143,10 @@ TEST_F(EngineTest, AttributeValuesOutOfRangeChangeNothing) {
   struct Case {
     int rate, volume, pan;
     bool ok;
-  } const cases[] = {{-1, -1, -1, true}, {0, 100, 0, true},  {-1, 101, -1, false}, {-1, -2, -1, false},
+  } const cases[] = {{-1, -1, -1, true},   {0, 100, 0, true},     {-1, 101, -1, false},  {-1, -2, -1, false},
                      {-1, 50, 101, false}, {-1, 50, -101, false}, {44100, 50, -1, false}};
-  for (const Case& c : cases) EXPECT_EQ(engine.SetAttributes(h, c.rate, c.volume, c.pan), c.ok) << c.rate << " " << c.volume;
+  for (const Case& c : cases)
+    EXPECT_EQ(engine.SetAttributes(h, c.rate, c.volume, c.pan), c.ok) << c.rate << " " << c.volume;
   ASSERT_TRUE(engine.Play(h, true));
   EXPECT_NEAR(Render(480)[200], 0.5, 1e-3);  // none of the refused calls took effect
 }
@@ -261,7 +263,8 @@ TEST_F(EngineTest, LongStreamsKeepTheSameBoundedBuffers) {
   const std::uint32_t h = CreateFromMemory(wav);
   ASSERT_NE(h, 0u);
   EXPECT_EQ(engine.Length(h), static_cast<std::int64_t>(frames) * 6);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));  // generous: a sanity bound, not a benchmark
+  EXPECT_LT(std::chrono::steady_clock::now() - start,
+            std::chrono::seconds(2));  // generous: a sanity bound, not a benchmark
 }
 
 TEST(RateAdapter, AMixAtOneRateSoundsAtItsPitchOnADeviceOfAnother) {
@@ -282,8 +285,8 @@ TEST(RateAdapter, AMixAtOneRateSoundsAtItsPitchOnADeviceOfAnother) {
       adapter.Render(mixer, block.data(), 960);
       heard.insert(heard.end(), block.begin(), block.begin() + 2 * 960);
     }
-    EXPECT_NEAR(audio_test::ZeroCrossingFrequency(heard, 2, 0, c.deviceRate), 1000.0, 2.0) << c.deviceRate;
-    EXPECT_NEAR(audio_test::Rms(heard, 2, 0, 480), 0.5 / std::sqrt(2.0), 0.01) << c.deviceRate;
+    EXPECT_NEAR(audio::ZeroCrossingFrequency(heard, 2, 0, c.deviceRate), 1000.0, 2.0) << c.deviceRate;
+    EXPECT_NEAR(audio::Rms(heard, 2, 0, 480), 0.5 / std::sqrt(2.0), 0.01) << c.deviceRate;
     // The device's frames count as the mixer's: a second is a second.
     EXPECT_EQ(adapter.ToTimeline(c.deviceRate), c.mixerRate);
     EXPECT_NEAR(static_cast<double>(mixer.Written()), c.mixerRate / 2.0, 200.0) << "the mix runs just ahead";
@@ -376,8 +379,8 @@ TEST_F(EngineTest, StreamCallsNeverWaitForAnotherStreamsReads) {
 TEST(EngineThreads, GuiCallsRaceWithMixerAndDecoderWithoutHarm) {
   audio::Engine engine(nullptr);
   ASSERT_TRUE(engine.Init(std::make_unique<audio::NullOutput>(48000)));
-  const auto shortWav = MakeWav(Sine(440, 22050, 2205, 1), 16, 1, 22050);     // 100 ms
-  const auto longWav = MakeWav(Sine(300, 44100, 44100, 2), 16, 2, 44100);     // 1 s
+  const auto shortWav = MakeWav(Sine(440, 22050, 2205, 1), 16, 1, 22050);  // 100 ms
+  const auto longWav = MakeWav(Sine(300, 44100, 44100, 2), 16, 2, 44100);  // 1 s
   audio::StreamOrigin s1{nullptr, shortWav.data(), 0, shortWav.size()};
   audio::StreamOrigin s2{nullptr, longWav.data(), 0, longWav.size()};
   std::vector<std::uint32_t> handles;
@@ -443,3 +446,4 @@ TEST(EngineThreads, SilentDeviceTakesRealTimeToPlayAStream) {
 }
 
 }  // namespace
+}  // namespace audio

@@ -18,10 +18,11 @@
 #include "audio/win/acm_mp3.h"
 #endif
 
+namespace audio {
 namespace {
 
 using audio::ProbeResult;
-using audio_test::TempFile;
+using audio::TempFile;
 
 #ifdef _WIN32
 constexpr audio::Mp3BackendFactory kMp3 = audio::win::MakeAcmMp3Decoder;
@@ -37,9 +38,9 @@ std::vector<std::uint8_t> Head(std::vector<std::uint8_t> bytes, std::size_t size
 }
 
 TEST(ProbeSoundFile, TellsWhatAStreamOfTheFileWouldDo) {
-  const auto wav = audio_test::MakeWav(audio_test::Sine(440, 22050, 2205, 1), 16, 1, 22050);
-  const auto ogg = audio_test::ReadFile(audio_test::DataPath("tone440_mono.ogg"));
-  const auto mp3 = audio_test::ReadFile(audio_test::DataPath("tone1k_stereo.mp3"));
+  const auto wav = audio::MakeWav(audio::Sine(440, 22050, 2205, 1), 16, 1, 22050);
+  const auto ogg = audio::ReadFile(audio::DataPath("tone440_mono.ogg"));
+  const auto mp3 = audio::ReadFile(audio::DataPath("tone1k_stereo.mp3"));
   ASSERT_FALSE(ogg.empty());
   ASSERT_FALSE(mp3.empty());
   struct Case {
@@ -82,9 +83,9 @@ std::unique_ptr<audio::Mp3FrameDecoder> NoCodec(const audio::Mp3StreamInfo&) { r
 // MP3 frames are read as a stream reads them; the codec is asked once per
 // layout whether it plays it, and a layout it does not play is no sound.
 TEST(ProbeSoundFile, AsksTheMp3CodecOncePerLayout) {
-  const TempFile stereo("stereo.mp3", audio_test::ReadFile(audio_test::DataPath("tone1k_stereo.mp3")));
-  const TempFile mono("mono.mp3", audio_test::ReadFile(audio_test::DataPath("tone700_mono_vbr.mp3")));
-  const TempFile cut("cut.mp3", Head(audio_test::ReadFile(audio_test::DataPath("tone1k_stereo.mp3")), 200));
+  const TempFile stereo("stereo.mp3", audio::ReadFile(audio::DataPath("tone1k_stereo.mp3")));
+  const TempFile mono("mono.mp3", audio::ReadFile(audio::DataPath("tone700_mono_vbr.mp3")));
+  const TempFile cut("cut.mp3", Head(audio::ReadFile(audio::DataPath("tone1k_stereo.mp3")), 200));
   for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(audio::ProbeSoundFile(stereo.path(), &CountedCodec), ProbeResult::Plays);
     EXPECT_EQ(audio::ProbeSoundFile(mono.path(), &CountedCodec), ProbeResult::Plays);
@@ -98,9 +99,9 @@ TEST(ProbeSoundFile, AsksTheMp3CodecOncePerLayout) {
 // The pack check probes on its own thread while the program plays: every call
 // has a decoder of its own.
 TEST(ProbeSoundFile, WorksFromSeveralThreadsAtOnce) {
-  const TempFile wav("threads.wav", audio_test::MakeWav(audio_test::Sine(440, 22050, 4410, 2), 16, 2, 22050));
+  const TempFile wav("threads.wav", audio::MakeWav(audio::Sine(440, 22050, 4410, 2), 16, 2, 22050));
   const TempFile text("threads.txt", std::vector<std::uint8_t>(3000, 'x'));
-  const TempFile mp3("threads.mp3", audio_test::ReadFile(audio_test::DataPath("tone1k_stereo.mp3")));
+  const TempFile mp3("threads.mp3", audio::ReadFile(audio::DataPath("tone1k_stereo.mp3")));
   std::vector<std::thread> threads;
   std::vector<int> good(4, 0);
   for (int t = 0; t < 4; ++t) {
@@ -117,3 +118,4 @@ TEST(ProbeSoundFile, WorksFromSeveralThreadsAtOnce) {
 }
 
 }  // namespace
+}  // namespace audio

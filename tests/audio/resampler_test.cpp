@@ -5,6 +5,7 @@
 #include "audio/resampler.h"
 #include "tests/audio/test_audio.h"
 
+namespace audio {
 namespace {
 
 std::vector<float> Convert(audio::Resampler& r, const std::vector<float>& in, std::size_t chunk) {
@@ -47,9 +48,9 @@ TEST_P(ResamplerRates, KeepsLengthFrequencyAndAmplitudeWhateverTheChunks) {
   audio::Resampler whole(c.in, c.out);
   const auto out = Convert(whole, in, 4096);
   EXPECT_EQ(static_cast<std::int64_t>(out.size() / 2), audio::Resampler::OutputLength(frames, c.in, c.out));
-  EXPECT_NEAR(audio_test::ZeroCrossingFrequency(out, 2, 0, c.out), 440.0, 1.0);
-  EXPECT_NEAR(audio_test::Rms(out, 2, 0, c.out / 20), 0.5 / std::sqrt(2.0), 0.01);
-  EXPECT_NEAR(audio_test::Rms(out, 2, 1, c.out / 20), 0.5 / std::sqrt(2.0), 0.01);
+  EXPECT_NEAR(audio::ZeroCrossingFrequency(out, 2, 0, c.out), 440.0, 1.0);
+  EXPECT_NEAR(audio::Rms(out, 2, 0, c.out / 20), 0.5 / std::sqrt(2.0), 0.01);
+  EXPECT_NEAR(audio::Rms(out, 2, 1, c.out / 20), 0.5 / std::sqrt(2.0), 0.01);
 
   audio::Resampler small(c.in, c.out);
   const auto pieces = Convert(small, in, 7);
@@ -73,7 +74,7 @@ TEST(Resampler, ConstantInputStaysConstant) {
 TEST(Resampler, DownsamplingRemovesToneAboveTheNewNyquist) {
   audio::Resampler r(96000, 44100);
   const auto out = Convert(r, StereoSine(30000.0, 96000, 48000), 4096);
-  EXPECT_LT(audio_test::Rms(out, 2, 0, 2000), 0.01);
+  EXPECT_LT(audio::Rms(out, 2, 0, 2000), 0.01);
 }
 
 TEST(Resampler, OutputLengthCountsOutputsBeforeTheEndOfTheInput) {
@@ -87,3 +88,4 @@ TEST(Resampler, OutputLengthCountsOutputsBeforeTheEndOfTheInput) {
 }
 
 }  // namespace
+}  // namespace audio

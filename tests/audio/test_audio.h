@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace audio_test {
+namespace audio {
 
 inline void Put16(std::vector<std::uint8_t>& v, std::uint32_t x) {
   v.push_back(static_cast<std::uint8_t>(x));
@@ -135,7 +135,8 @@ inline std::vector<std::uint8_t> ReadFile(const std::string& path) {
 // A file in the test's scratch folder, removed when the object goes.
 class TempFile {
  public:
-  TempFile(const std::string& name, const std::vector<std::uint8_t>& bytes) : path_(std::string(PARLANTA_AUDIO_TEST_SCRATCH) + "/" + name) {
+  TempFile(const std::string& name, const std::vector<std::uint8_t>& bytes)
+      : path_(std::string(PARLANTA_AUDIO_TEST_SCRATCH) + "/" + name) {
     if (std::FILE* f = std::fopen(path_.c_str(), "wb")) {
       if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
       std::fclose(f);
@@ -151,7 +152,8 @@ class TempFile {
 };
 
 // Frequency of a channel from its rising zero crossings.
-inline double ZeroCrossingFrequency(const std::vector<float>& interleaved, int channels, int channel, std::uint32_t rate) {
+inline double ZeroCrossingFrequency(const std::vector<float>& interleaved, int channels, int channel,
+                                    std::uint32_t rate) {
   int crossings = 0;
   std::size_t first = 0, last = 0;
   const std::size_t frames = interleaved.size() / channels;
@@ -276,4 +278,4 @@ inline std::vector<std::uint8_t> WithEmptyComments(const std::vector<std::uint8_
   return out;
 }
 
-}  // namespace audio_test
+}  // namespace audio

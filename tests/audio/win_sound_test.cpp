@@ -10,6 +10,7 @@
 #include "audio/win/sound_internal.h"
 #include "tests/audio/test_audio.h"
 
+namespace audio {
 namespace {
 
 std::vector<float> DecodeFile(const std::string& path, audio::SourceFormat* format) {
@@ -35,18 +36,18 @@ TEST(AcmMp3, DecodesToTheEncodersOriginalLengthAndTone) {
   } const cases[] = {{"tone1k_stereo.mp3", 44100, 2, 13230, 1000.0}, {"tone700_mono_vbr.mp3", 22050, 1, 4410, 700.0}};
   for (const Case& c : cases) {
     audio::SourceFormat f;
-    const auto pcm = DecodeFile(audio_test::DataPath(c.file), &f);
+    const auto pcm = DecodeFile(audio::DataPath(c.file), &f);
     ASSERT_FALSE(pcm.empty()) << c.file;
     EXPECT_EQ(f.rate, c.rate);
     EXPECT_EQ(f.channels, c.channels);
     EXPECT_EQ(pcm.size(), c.frames * c.channels) << c.file;
-    EXPECT_NEAR(audio_test::ZeroCrossingFrequency(pcm, static_cast<int>(c.channels), 0, c.rate), c.freq, c.freq * 0.01);
-    EXPECT_NEAR(audio_test::Rms(pcm, static_cast<int>(c.channels), 0, c.frames / 4), 0.5 / std::sqrt(2.0), 0.04) << c.file;
+    EXPECT_NEAR(audio::ZeroCrossingFrequency(pcm, static_cast<int>(c.channels), 0, c.rate), c.freq, c.freq * 0.01);
+    EXPECT_NEAR(audio::Rms(pcm, static_cast<int>(c.channels), 0, c.frames / 4), 0.5 / std::sqrt(2.0), 0.04) << c.file;
   }
 }
 
 TEST(AcmMp3, CutAndDamagedFilesPlayWhatDecodes) {
-  const auto bytes = audio_test::ReadFile(audio_test::DataPath("tone1k_stereo.mp3"));
+  const auto bytes = audio::ReadFile(audio::DataPath("tone1k_stereo.mp3"));
   std::vector<std::uint8_t> damaged = bytes;
   for (std::size_t i = 1000; i < damaged.size(); i += 97) damaged[i] ^= 0xA5;
   for (const auto& image : {std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 2500), damaged}) {
@@ -76,26 +77,26 @@ TEST(AcmWav, CompressedWavPlaysThroughTheSystemCodecsToItsLength) {
   };
   for (const Case& c : cases) {
     audio::SourceFormat f;
-    const auto pcm = DecodeFile(audio_test::DataPath(c.file), &f);
+    const auto pcm = DecodeFile(audio::DataPath(c.file), &f);
     ASSERT_FALSE(pcm.empty()) << c.file;
     EXPECT_EQ(f.rate, c.rate) << c.file;
     EXPECT_EQ(f.channels, c.channels) << c.file;
     EXPECT_EQ(pcm.size(), c.frames * c.channels) << c.file;
-    EXPECT_NEAR(audio_test::ZeroCrossingFrequency(pcm, static_cast<int>(c.channels), 0, c.rate), 440.0, 440.0 * 0.02)
+    EXPECT_NEAR(audio::ZeroCrossingFrequency(pcm, static_cast<int>(c.channels), 0, c.rate), 440.0, 440.0 * 0.02)
         << c.file;
-    EXPECT_NEAR(audio_test::Rms(pcm, static_cast<int>(c.channels), 0, c.frames / 4), 0.5 / std::sqrt(2.0), c.rmsTolerance)
+    EXPECT_NEAR(audio::Rms(pcm, static_cast<int>(c.channels), 0, c.frames / 4), 0.5 / std::sqrt(2.0), c.rmsTolerance)
         << c.file;
   }
 }
 
 TEST(AcmWav, MpegLayerThreeInARiffWrapperPlaysAsTheMp3Inside) {
-  const auto mp3 = audio_test::ReadFile(audio_test::DataPath("tone1k_stereo.mp3"));
-  const auto fmt = audio_test::CompressedFormat(0x55, 2, 44100, 16000, 1, 0, {1, 0, 2, 0, 0, 0, 0xA1, 1, 1, 0, 0x71, 5});
-  audio_test::TempFile wrapped("tone1k_riff_mp3.wav", audio_test::MakeRiff(fmt, 13230, mp3));
+  const auto mp3 = audio::ReadFile(audio::DataPath("tone1k_stereo.mp3"));
+  const auto fmt = audio::CompressedFormat(0x55, 2, 44100, 16000, 1, 0, {1, 0, 2, 0, 0, 0, 0xA1, 1, 1, 0, 0x71, 5});
+  audio::TempFile wrapped("tone1k_riff_mp3.wav", audio::MakeRiff(fmt, 13230, mp3));
   audio::SourceFormat f;
   const auto pcm = DecodeFile(wrapped.path(), &f);
   EXPECT_EQ(pcm.size(), 13230u * 2);
-  EXPECT_NEAR(audio_test::ZeroCrossingFrequency(pcm, 2, 0, 44100), 1000.0, 10.0);
+  EXPECT_NEAR(audio::ZeroCrossingFrequency(pcm, 2, 0, 44100), 1000.0, 10.0);
 }
 
 bool WaitForEnd(std::uint32_t h, DWORD timeoutMs) {
@@ -108,7 +109,7 @@ bool WaitForEnd(std::uint32_t h, DWORD timeoutMs) {
 }
 
 TEST(SoundApi, SilentDeviceRunsStreamsInRealTimeAndFreeEndsThemAll) {
-  const auto wav = audio_test::MakeWav(audio_test::Sine(440, 22050, 4410, 1), 16, 1, 22050);  // 200 ms
+  const auto wav = audio::MakeWav(audio::Sine(440, 22050, 4410, 1), 16, 1, 22050);  // 200 ms
   const char* image = reinterpret_cast<const char*>(wav.data());
   EXPECT_EQ(SoundStreamCreateFile(true, image, 0, wav.size(), 0), 0u);  // no device yet
   ASSERT_TRUE(SoundInit(0, 44100, 0, nullptr, nullptr));
@@ -142,15 +143,16 @@ TEST(SoundApi, SilentDeviceRunsStreamsInRealTimeAndFreeEndsThemAll) {
 
 TEST(SoundApi, FilesThatDoNotPlayGiveHandleZero) {
   ASSERT_TRUE(SoundInit(0, 0, 0, nullptr, nullptr));
-  const std::string text = audio_test::DataPath("../CMakeLists.txt");
+  const std::string text = audio::DataPath("../CMakeLists.txt");
   EXPECT_EQ(SoundStreamCreateFile(false, text.c_str(), 0, 0, 0), 0u);
   EXPECT_EQ(SoundStreamCreateFile(false, "Z:\\no\\such\\0.ogg", 0, 0, 0), 0u);
   EXPECT_EQ(SoundStreamCreateFile(false, "", 0, 0, 0), 0u);
   EXPECT_EQ(SoundStreamCreateFile(false, nullptr, 0, 0, 0), 0u);
-  const std::string ogg = audio_test::DataPath("tone440_mono.ogg");
+  const std::string ogg = audio::DataPath("tone440_mono.ogg");
   EXPECT_NE(SoundStreamCreateFile(false, ogg.c_str(), 0, 0, 0), 0u);
   EXPECT_EQ(SoundStreamCreateFile(false, ogg.c_str(), 1, 0, 0), 0u);  // a section that starts off the stream
   EXPECT_TRUE(SoundFree());
 }
 
 }  // namespace
+}  // namespace audio

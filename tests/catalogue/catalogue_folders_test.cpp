@@ -8,43 +8,20 @@
 #include <vector>
 
 #include "catalogue/folders.h"
+#include "forms/handles.h"
+#include "tests/catalogue/disk_tree.h"
 
 namespace catalogue {
 namespace {
 
 class TempTree : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char base[MAX_PATH];
-    GetTempPathA(MAX_PATH, base);
-    root_ = std::string(base) + "parlanta-folders-" + std::to_string(GetCurrentProcessId()) + "\\";
-    CreateDirectoryA(root_.c_str(), nullptr);
-  }
-  void TearDown() override { RemoveAll(root_); }
+  void SetUp() override { root_ = MakeTempFolder("folders"); }
+  void TearDown() override { RemoveTree(root_); }
 
   void Folder(const std::string& name) { ASSERT_TRUE(CreateDirectoryA((root_ + name).c_str(), nullptr)) << name; }
   void File(const std::string& name, const std::string& content) {
-    HANDLE h = CreateFileA((root_ + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE) << name;
-    DWORD written = 0;
-    WriteFile(h, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
-    CloseHandle(h);
-  }
-  static void RemoveAll(const std::string& folder) {
-    WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA((folder + "*").c_str(), &data);
-    if (find != INVALID_HANDLE_VALUE) {
-      do {
-        const std::string name = data.cFileName;
-        if (name == "." || name == "..") continue;
-        const std::string path = folder + name;
-        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveAll(path + "\\");
-        else DeleteFileA(path.c_str());
-      } while (FindNextFileA(find, &data));
-      FindClose(find);
-    }
-    RemoveDirectoryA(folder.c_str());
+    ASSERT_TRUE(WriteTestFile(root_ + name, content)) << name;
   }
   std::string root_;
 };
@@ -120,12 +97,12 @@ TEST_F(TempTree, ReadsLinesAndReportsALockedFile) {
   EXPECT_EQ(lines, (std::vector<std::string>{"before start:Before start", "", "taxi:Taxi"}));
 
   // Another program holding the file open for writing locks the reader out.
-  HANDLE writer = CreateFileA((root_ + "checklists.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+  forms::FileHandle writer(CreateFileA((root_ + "checklists.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                       OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(writer);
   lines = {"stale"};
   EXPECT_FALSE(ReadChecklistLines(root_ + "checklists.txt", lines));
-  CloseHandle(writer);
+  writer.reset();
   EXPECT_FALSE(ReadChecklistLines(root_ + "absent.txt", lines));
 }
 

@@ -27,15 +27,22 @@ TEST(GetField, SplitsAtTheSeparatorAsTheTableSays) {
       {"cruise:Cruise checks", 1, "cruise"},
       {"cruise:Cruise checks", 2, "Cruise checks"},
       {"cruise:Cruise checks", 3, ""},
-      {"a:b:c", 1, "a"},        {"a:b:c", 2, "b"},        {"a:b:c", 3, "c"},  // the rest from a second ":" on
+      {"a:b:c", 1, "a"},
+      {"a:b:c", 2, "b"},
+      {"a:b:c", 3, "c"},  // the rest from a second ":" on
       {"a:b:c", 4, ""},
       {"whole line", 1, "whole line"},  // no ":": the folder is the whole line
       {"whole line", 2, ""},            // ... and the title is empty
-      {"", 1, ""},              {"", 2, ""},
-      {"a::c", 2, ""},          {"a::c", 3, "c"},       // adjacent separators enclose an empty field
-      {"a:", 1, "a"},           {"a:", 2, ""},          // a trailing separator: empty last field
-      {":b", 1, ""},            {":b", 2, "b"},
-      {" pad : Title ", 1, " pad "}, {" pad : Title ", 2, " Title "},  // blanks belong to the fields
+      {"", 1, ""},
+      {"", 2, ""},
+      {"a::c", 2, ""},
+      {"a::c", 3, "c"},  // adjacent separators enclose an empty field
+      {"a:", 1, "a"},
+      {"a:", 2, ""},  // a trailing separator: empty last field
+      {":b", 1, ""},
+      {":b", 2, "b"},
+      {" pad : Title ", 1, " pad "},
+      {" pad : Title ", 2, " Title "},  // blanks belong to the fields
       {"a:b", 0, ""},
   };
   for (const auto& c : cases)
@@ -67,7 +74,11 @@ TEST(SplitLines, FollowsTheLineRulesOfChecklistsTxt) {
       {"empty file", "", {}},
       {"NUL ends the text", std::string("a\nb\0c\nd", 7), {"a", "b"}},
       {"NUL first", std::string("\0a\n", 3), {}},
-      {"byte-order mark kept", "\xEF\xBB\xBF" "taxi:Taxi\n", {"\xEF\xBB\xBF" "taxi:Taxi"}},
+      {"byte-order mark kept",
+       "\xEF\xBB\xBF"
+       "taxi:Taxi\n",
+       {"\xEF\xBB\xBF"
+        "taxi:Taxi"}},
       {"8-bit bytes untouched", "caf\xE9:Caf\xE9\n", {"caf\xE9:Caf\xE9"}},
   };
   for (const auto& c : cases) EXPECT_EQ(SplitLines(c.text), c.lines) << c.name;
@@ -80,10 +91,10 @@ TEST(SelectAircraft, KeepsVisibleFoldersSortedIgnoringCase) {
       {"b", true},
       {"A", true},
       {"c", true},
-      {"example_folder", true},          // never an aircraft
-      {"Example_folder", true},          // differs in capitals: an aircraft
-      {"notes.txt", false},              // plain file
-      {".git", true, /*hidden=*/true},   // dot-folders are hidden under Wine
+      {"example_folder", true},         // never an aircraft
+      {"Example_folder", true},         // differs in capitals: an aircraft
+      {"notes.txt", false},             // plain file
+      {".git", true, /*hidden=*/true},  // dot-folders are hidden under Wine
       {"Sys", true, false, /*system=*/true},
   };
   EXPECT_EQ(SelectAircraft(entries, &CompareIgnoringCase), (Lines{"A", "b", "c", "Example_folder"}));

@@ -18,7 +18,8 @@
 
 #include "catalogue/checklist_browser.h"
 #include "forms/application.h"
-#include "run/run_errors.h"
+#include "forms/errors.h"
+#include "tests/catalogue/disk_tree.h"
 
 namespace catalogue {
 namespace {
@@ -79,10 +80,7 @@ class ChecklistBrowserTest : public ::testing::Test {
     }
   }
   void SetUp() override {
-    char base[MAX_PATH];
-    GetTempPathA(MAX_PATH, base);
-    appDir_ = std::string(base) + "parlanta-browser-" + std::to_string(GetCurrentProcessId()) + "\\";
-    Folder("");
+    appDir_ = MakeTempFolder("browser");
     Folder("checklist");
     browser_ = std::make_unique<TFChecklists>(std::make_unique<RecordingTarget>(choice_),
                                               [this](const std::string& path) { return probe_(path); });
@@ -90,30 +88,12 @@ class ChecklistBrowserTest : public ::testing::Test {
   }
   void TearDown() override {
     browser_.reset();
-    RemoveAll(appDir_);
+    RemoveTree(appDir_);
   }
 
   void Folder(const std::string& relative) { CreateDirectoryA((appDir_ + relative).c_str(), nullptr); }
   void File(const std::string& relative, const std::string& content) {
-    HANDLE h = CreateFileA((appDir_ + relative).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE) << relative;
-    DWORD written = 0;
-    WriteFile(h, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
-    CloseHandle(h);
-  }
-  static void RemoveAll(const std::string& folder) {
-    WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA((folder + "*").c_str(), &data);
-    if (find != INVALID_HANDLE_VALUE) {
-      do {
-        const std::string name = data.cFileName;
-        if (name == "." || name == "..") continue;
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveAll(folder + name + "\\");
-        else DeleteFileA((folder + name).c_str());
-      } while (FindNextFileA(find, &data));
-      FindClose(find);
-    }
-    RemoveDirectoryA(folder.c_str());
+    ASSERT_TRUE(WriteTestFile(appDir_ + relative, content)) << relative;
   }
 
   std::vector<Node> Nodes(forms::TreeView::Item parent = nullptr) const {
@@ -237,9 +217,7 @@ TEST_F(ChecklistBrowserTest, ClickChoosesPhaseIndexOrPlace) {
       {0, 3, "Custom", 3},    // an empty title after an empty line: places count every line
       {0, 4, "Custom", 4},    // "Taxi"
       {3, 1, "Standard", 5},  // "after takeoff", the second node, is phase 5
-      {3, 2, "Standard", 6},
-      {3, 3, "Standard", 12},
-      {2, 0, "Listed", 11},
+      {3, 2, "Standard", 6}, {3, 3, "Standard", 12}, {2, 0, "Listed", 11},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.top) + "/" + std::to_string(c.child));
@@ -274,7 +252,7 @@ TEST_F(ChecklistBrowserTest, PlacePast255IsARangeErrorAfterTheNameIsShown) {
   try {
     browser_->TreeView1Click();
     ADD_FAILURE() << "no range error";
-  } catch (const run::RangeCheckError& error) {
+  } catch (const forms::RangeCheckError& error) {
     EXPECT_STREQ(error.what(), "Range check error");
   }
   EXPECT_EQ(choice_.shown, "Long;");
@@ -425,7 +403,7 @@ TEST_F(ChecklistBrowserTest, PackCheckOutlivesItsPackAndStopsWithTheBrowser) {
   std::mutex deleting;
   probe_ = [&](const std::string&) {
     std::lock_guard lock(deleting);
-    if (++probes == 1) RemoveAll(appDir_ + "checklist\\");
+    if (++probes == 1) RemoveTree(appDir_ + "checklist\\");
     return SoundCheck::Plays;
   };
   browser_->FillChecklistTree(aircraft, appDir_);

@@ -140,15 +140,14 @@ TEST(PackCheck, ReportsCanBeTakenWhileTheWordIsOnItsWay) {
   std::mutex mutex;
   std::condition_variable changed;
   bool ringing = false, released = false;
-  PackCheck check({{"C:\\f", "f"}},
-                  {[](const std::string&) { return Files({"0.ogg"}); },
-                   [](const std::string&) { return SoundCheck::Plays; }},
-                  [&] {
-                    std::unique_lock lock(mutex);
-                    ringing = true;
-                    changed.notify_all();
-                    changed.wait(lock, [&] { return released; });
-                  });
+  PackCheck check(
+      {{"C:\\f", "f"}},
+      {[](const std::string&) { return Files({"0.ogg"}); }, [](const std::string&) { return SoundCheck::Plays; }}, [&] {
+        std::unique_lock lock(mutex);
+        ringing = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return released; });
+      });
   {
     std::unique_lock lock(mutex);
     ASSERT_TRUE(changed.wait_for(lock, 20s, [&] { return ringing; }));

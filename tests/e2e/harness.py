@@ -26,6 +26,21 @@ BM_CLICK = 0x00F5
 IDOK = 1
 
 OPTIONS = None
+TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+
+def rerun_in_test_desktop(script, prefix):
+    """For a benchmark started by hand: None inside a test desktop; outside one,
+    runs script again with the same arguments inside a test desktop of its own
+    (tools/testenv.sh) and returns its exit code."""
+    if os.environ.get("PARLANTA_TESTENV"):
+        return None
+    env_dir = tempfile.mkdtemp(prefix=prefix)
+    command = 'source "%s/tools/testenv.sh"; testenv_start "%s/env"; trap testenv_stop EXIT; "%s" "%s" %s' % (
+        TOP, env_dir, sys.executable, os.path.abspath(script), " ".join(sys.argv[1:]))
+    code = subprocess.call(["bash", "-c", command], stdin=subprocess.DEVNULL)
+    shutil.rmtree(env_dir, ignore_errors=True)
+    return code
 
 
 def parse_options():
@@ -145,6 +160,51 @@ def all_children(node):
     for child in node["children"]:
         yield child
         yield from all_children(child)
+
+
+def client_origin(top):
+    """Screen position of a top-level window's client area (frames are even all round)."""
+    x, y, w, h = top["rect"]
+    cw, ch = top["client"]
+    border = (w - cw) // 2
+    return x + border, y + h - ch - border
+
+
+def press_keys(*keys, delay_ms=None, settle=0.0):
+    """Real key presses (xdotool), then settle seconds of rest. xdotool waits
+    delay_ms after each key's press and after its release: two keys lie
+    2 * delay_ms apart."""
+    args = ["xdotool", "key"]
+    if delay_ms is not None:
+        args += ["--delay", str(delay_ms)]
+    subprocess.run(args + list(keys), check=True)
+    if settle:
+        time.sleep(settle)
+
+
+TVM_GETNEXTITEM = 0x110A
+TVM_GETITEMHEIGHT = 0x111C
+TVGN_NEXT = 1
+
+
+def tree_top_items(probe, tree):
+    """The top-level items of a tree view, in order."""
+    items, item = [], probe.send(tree["hwnd"], TVM_GETNEXTITEM, 0, 0)
+    while item:
+        items.append(item)
+        item = probe.send(tree["hwnd"], TVM_GETNEXTITEM, TVGN_NEXT, item)
+    return items
+
+
+def tree_row_point(probe, top, tree, row, level, inset):
+    """Screen point inset pixels into the label of the row-th visible node
+    (from the top of the view, at that level) of a tree view in top."""
+    ox, oy = client_origin(top)
+    edge = (tree["rect"][2] - tree["client"][0]) // 2
+    height = probe.send(tree["hwnd"], TVM_GETITEMHEIGHT, 0, 0)
+    x = ox + tree["rect"][0] + edge + tree["indent"] * (level + 1) + inset
+    y = oy + tree["rect"][1] + edge + row * height + height // 2
+    return x, y
 
 
 class Parlanta:

@@ -1,6 +1,8 @@
-"""Sound for the end-to-end tests: tone files made with sox (and oggenc, lame),
-recording of the test desktop's null sink, and a plain analysis of the
-recording into tone segments (when, how long, which frequency, how loud)."""
+"""Sound for the end-to-end tests of the program and of the sound library
+(tests/audio/e2e_playback.py) and for the benchmarks: tone files made with sox
+(and oggenc, lame), recording of the test desktop's null sink, and a plain
+analysis of the recording into tone segments (when, how long, which
+frequency, how loud)."""
 
 import os
 import signal
@@ -11,13 +13,14 @@ import wave
 import numpy
 
 
-def make_tone(path, frequency, seconds=0.4, amplitude=0.5, rate=44100):
-    """A sine tone in the format the extension of path names (.wav, .ogg, .mp3)."""
+def make_tone(path, frequency, seconds=0.4, amplitude=0.5, rate=44100, channels=1, bits=16):
+    """A sine tone in the format the extension of path names (.wav, .ogg, .mp3);
+    bits is the WAV's sample size (16 or 24; the encoders are given 16)."""
     base, ext = os.path.splitext(path)
     os.makedirs(os.path.dirname(path), exist_ok=True)
     wav = path if ext == ".wav" else base + ".tmp.wav"
-    subprocess.run(["sox", "-n", "-r", str(rate), "-c", "1", "-b", "16", wav, "synth", str(seconds), "sine",
-                    str(frequency), "vol", str(amplitude)], check=True, capture_output=True)
+    subprocess.run(["sox", "-n", "-r", str(rate), "-c", str(channels), "-b", str(bits), wav, "synth", str(seconds),
+                    "sine", str(frequency), "vol", str(amplitude)], check=True, capture_output=True)
     if ext == ".ogg":
         subprocess.run(["oggenc", "-Q", "-o", path, wav], check=True, capture_output=True)
     elif ext == ".mp3":
@@ -29,15 +32,24 @@ def make_tone(path, frequency, seconds=0.4, amplitude=0.5, rate=44100):
 
 class Recorder:
     """Records a null sink's monitor while it is open: the test desktop's
-    (the default output), or the one named."""
+    (the default output), or the one named. With keep_running, a stream of
+    silence plays into the sink meanwhile, so that the monitor delivers every
+    frame in real time, gaps included, whatever the sink's idle handling."""
 
-    def __init__(self, path, sink=None):
+    def __init__(self, path, sink=None, keep_running=False):
         self.path = path
         self.sink = sink
+        self.keep_running = keep_running
         self.process = None
+        self.keeper = None
 
     def __enter__(self):
         sink = self.sink or os.environ.get("PARLANTA_SINK", "parlanta_sink")
+        if self.keep_running:
+            self.keeper = subprocess.Popen(["pacat", "-p", "-d", sink, "--raw", "--format=s16le", "--rate=48000",
+                                            "--channels=2", "--latency-msec=20", "/dev/zero"],
+                                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                           stderr=subprocess.DEVNULL)
         self.process = subprocess.Popen(["parecord", "-d", sink + ".monitor", "--latency-msec=20",
                                          "--file-format=wav", "--rate=48000", "--channels=2",
                                          "--format=s16le", self.path],
@@ -68,14 +80,32 @@ class Recorder:
             self.process.wait(10)
         except subprocess.TimeoutExpired:
             self.process.kill()
+        if self.keeper:
+            self.keeper.terminate()
+            self.keeper.wait(10)
         return False
 
 
-def read_wav(path):
+def tones_heard(path, actions, gap):
+    """Records (into path) while each action is taken, gap seconds apart, and
+    returns the frequencies of the tones heard in order, rounded to 100 Hz (every
+    test tone of the run tests is a multiple of 100 Hz)."""
+    with Recorder(path):
+        for action in actions:
+            action()
+            time.sleep(gap)
+    return [int(round(f / 100.0)) * 100 for _, _, f, _ in segments(path)]
+
+
+def read_wav(path, mono=True):
+    """(rate, samples) of a 16-bit recording: one value a frame, the channels'
+    mean, or with mono False one row a frame, one column a channel."""
     with wave.open(path, "rb") as w:
         rate, channels, width = w.getframerate(), w.getnchannels(), w.getsampwidth()
         data = w.readframes(w.getnframes())
     samples = numpy.frombuffer(data, dtype=numpy.int16).astype(numpy.float64) / 32768.0
+    if not mono:
+        return rate, samples.reshape(-1, channels)
     if channels > 1:
         samples = samples.reshape(-1, channels).mean(axis=1)
     return rate, samples

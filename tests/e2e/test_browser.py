@@ -8,7 +8,7 @@ import subprocess
 import time
 
 import harness
-from harness import find_child, wait_until
+from harness import client_origin, find_child, tree_row_point, wait_until
 
 WS_THICKFRAME = 0x00040000
 WS_SYSMENU = 0x00080000
@@ -20,7 +20,6 @@ TVM_EXPAND = 0x1102
 TVM_GETVISIBLECOUNT = 0x1110
 TVM_GETNEXTITEM = 0x110A
 TVM_ENSUREVISIBLE = 0x1114
-TVM_GETITEMHEIGHT = 0x111C
 TVGN_NEXT, TVGN_CHILD, TVGN_FIRSTVISIBLE, TVGN_NEXTVISIBLE, TVGN_PREVIOUSVISIBLE, TVGN_LASTVISIBLE = 1, 4, 5, 6, 7, 0xA
 TVE_COLLAPSE, TVE_EXPAND = 1, 2
 
@@ -36,16 +35,8 @@ EXPECTED = [
 ]
 
 
-def client_origin(top):
-    x, y, w, h = top["rect"]
-    cw, ch = top["client"]
-    border = (w - cw) // 2
-    return x + border, y + h - ch - border
-
-
 def press(*keys):
-    subprocess.run(["xdotool", "key"] + list(keys), check=True)
-    time.sleep(0.4)
+    harness.press_keys(*keys, settle=0.4)
 
 
 def shape(nodes):
@@ -82,11 +73,7 @@ class Browser(harness.ParlantaTest):
         return find_child(p.probe.dump("TFChecklists"), "SysTreeView32")
 
     def top_items(self, p, tree):
-        items, item = [], p.probe.send(tree["hwnd"], TVM_GETNEXTITEM, 0, 0)
-        while item:
-            items.append(item)
-            item = p.probe.send(tree["hwnd"], TVM_GETNEXTITEM, TVGN_NEXT, item)
-        return items
+        return harness.tree_top_items(p.probe, tree)
 
     def row_of(self, p, tree, item):
         """The node's row in the view, counted from the first visible node."""
@@ -100,11 +87,7 @@ class Browser(harness.ParlantaTest):
         """A real click on the label of the row-th visible node (from the top of the view)."""
         browser = p.probe.dump("TFChecklists")
         tree = find_child(browser, "SysTreeView32")
-        ox, oy = client_origin(browser)
-        edge = (tree["rect"][2] - tree["client"][0]) // 2
-        height = p.probe.send(tree["hwnd"], TVM_GETITEMHEIGHT, 0, 0)
-        x = ox + tree["rect"][0] + edge + tree["indent"] * (level + 1) + 8
-        y = oy + tree["rect"][1] + edge + row * height + height // 2
+        x, y = tree_row_point(p.probe, browser, tree, row, level, 8)
         subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], check=True)
         time.sleep(0.4)
 

@@ -16,13 +16,7 @@ GAP = 0.75  # seconds between presses: every tone (0.3 s) has played out
 OUTPUT_SETTLES = 0.3
 
 
-def press(*keys, delay_ms=None):
-    """xdotool waits delay_ms after each key's press and after its release: two
-    keys lie 2 * delay_ms apart."""
-    args = ["xdotool", "key"]
-    if delay_ms is not None:
-        args += ["--delay", str(delay_ms)]
-    subprocess.run(args + list(keys), check=True)
+press = harness.press_keys
 
 
 class ChecklistRun(harness.ParlantaTest):
@@ -44,12 +38,7 @@ class ChecklistRun(harness.ParlantaTest):
 
     def recorded(self, p, name, actions):
         path = os.path.join(harness.OPTIONS.artefacts, "%s-%s.wav" % (harness.OPTIONS.arch, name))
-        with sound.Recorder(path):
-            for action in actions:
-                action()
-                time.sleep(GAP)
-        # Every test tone is a multiple of 100 Hz.
-        return [int(round(f / 100.0)) * 100 for _, _, f, _ in sound.segments(path)]
+        return sound.tones_heard(path, actions, GAP)
 
     def test_standard_aircraft_walks_its_phases_and_steps_items(self):
         p = self.program()

@@ -9,7 +9,7 @@ import subprocess
 import time
 
 import harness
-from harness import find_child, wait_until
+from harness import client_origin, find_child, wait_until
 
 WS_THICKFRAME = 0x00040000
 WS_MINIMIZEBOX = 0x00020000
@@ -54,14 +54,6 @@ def hotkey_value(key, flags):
     return key | (flags << 8)
 
 
-def client_origin(top):
-    """Screen position of a top-level window's client area (frames are even all round)."""
-    x, y, w, h = top["rect"]
-    cw, ch = top["client"]
-    border = (w - cw) // 2
-    return x + border, y + h - ch - border
-
-
 def click_control(top, control, dx=None, dy=None):
     ox, oy = client_origin(top)
     left, t, w, h = control["rect"]
@@ -72,8 +64,7 @@ def click_control(top, control, dx=None, dy=None):
 
 
 def keys(*names):
-    subprocess.run(["xdotool", "key"] + list(names), check=True)
-    time.sleep(0.3)
+    harness.press_keys(*names, settle=0.3)
 
 
 class ConfigDialog(harness.ParlantaTest):

@@ -10,14 +10,13 @@ import time
 
 import harness
 import sound
-from harness import find_child, wait_until
+from harness import find_child, tree_row_point, wait_until
 
 SETTINGS = "[Settings]\nkey1=Shift+F9\nkey2=Shift+F10\nsend=0\ndevice=-1\nchecklist=0\n"
 DATA = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "audio", "data")
 
 TVM_EXPAND = 0x1102
 TVM_GETNEXTITEM = 0x110A
-TVM_GETITEMHEIGHT = 0x111C
 TVGN_NEXT, TVGN_FIRSTVISIBLE, TVGN_NEXTVISIBLE = 1, 5, 6
 TVE_COLLAPSE, TVE_EXPAND = 1, 2
 NONE, FAULTY, SILENT = 0, 1, 2
@@ -46,13 +45,6 @@ AIRCRAFT_TEXTS = {
                'Checklists with problems: "before takeoff", "landing", "parking".'],
     "Glider": [],
 }
-
-
-def client_origin(top):
-    x, y, w, h = top["rect"]
-    cw, ch = top["client"]
-    border = (w - cw) // 2
-    return x + border, y + h - ch - border
 
 
 class PackCheck(harness.ParlantaTest):
@@ -87,21 +79,13 @@ class PackCheck(harness.ParlantaTest):
         return [(n["text"], n["mark"], [(c["text"], c["mark"]) for c in n["children"]]) for n in nodes]
 
     def top_items(self, p, tree):
-        items, item = [], p.probe.send(tree["hwnd"], TVM_GETNEXTITEM, 0, 0)
-        while item:
-            items.append(item)
-            item = p.probe.send(tree["hwnd"], TVM_GETNEXTITEM, TVGN_NEXT, item)
-        return items
+        return harness.tree_top_items(p.probe, tree)
 
     def hover_row(self, p, row, level):
         """Rests the mouse on the row-th visible node and returns the tip's text ("" for none)."""
         browser = p.probe.dump("TFChecklists")
         tree = find_child(browser, "SysTreeView32")
-        ox, oy = client_origin(browser)
-        edge = (tree["rect"][2] - tree["client"][0]) // 2
-        height = p.probe.send(tree["hwnd"], TVM_GETITEMHEIGHT, 0, 0)
-        x = ox + tree["rect"][0] + edge + tree["indent"] * (level + 1) + 24
-        y = oy + tree["rect"][1] + edge + row * height + height // 2
+        x, y = tree_row_point(p.probe, browser, tree, row, level, 24)
         # Away first, so the last tip goes; then onto the node, and rest there.
         subprocess.run(["xdotool", "mousemove", "900", "700"], check=True)
         wait_until(lambda: not self.tips(p), 10, 0.1, "the last tip to go")

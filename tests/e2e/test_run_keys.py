@@ -13,7 +13,7 @@ import time
 
 import harness
 import sound
-from harness import find_child, wait_until
+from harness import client_origin, find_child, wait_until
 
 NEXT_CHECKLIST = "shift+F9"
 NEXT_ITEM = "shift+F10"
@@ -26,13 +26,7 @@ MOD_SHIFT = 4
 HOTKEYF_SHIFT = 1
 
 
-def press(*keys, delay_ms=None):
-    """xdotool waits delay_ms after each key's press and after its release: two
-    keys lie 2 * delay_ms apart."""
-    args = ["xdotool", "key"]
-    if delay_ms is not None:
-        args += ["--delay", str(delay_ms)]
-    subprocess.run(args + list(keys), check=True)
+press = harness.press_keys
 
 
 def hold(keys, seconds):
@@ -43,14 +37,6 @@ def hold(keys, seconds):
 
 def mouse(*args):
     subprocess.run(["xdotool"] + [str(a) for a in args], check=True)
-
-
-def client_origin(top):
-    """Screen position of a top-level window's client area (frames are even all round)."""
-    x, y, w, h = top["rect"]
-    cw, ch = top["client"]
-    border = (w - cw) // 2
-    return x + border, y + h - ch - border
 
 
 def point_in(top, *path, dx=None, dy=None):
@@ -94,12 +80,7 @@ class RunKeys(harness.ParlantaTest):
 
     def recorded(self, name, actions):
         path = os.path.join(harness.OPTIONS.artefacts, "%s-%s.wav" % (harness.OPTIONS.arch, name))
-        with sound.Recorder(path):
-            for action in actions:
-                action()
-                time.sleep(GAP)
-        # Every test tone is a multiple of 100 Hz.
-        return [int(round(f / 100.0)) * 100 for _, _, f, _ in sound.segments(path)]
+        return sound.tones_heard(path, actions, GAP)
 
     def test_presses_inside_a_menu_or_a_window_move_wait_until_it_is_over(self):
         p = self.program()

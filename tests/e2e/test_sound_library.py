@@ -13,11 +13,7 @@ NEXT_CHECKLIST = "shift+F9"
 NEXT_ITEM = "shift+F10"
 
 
-def press(*keys, delay_ms=None):
-    args = ["xdotool", "key"]
-    if delay_ms is not None:
-        args += ["--delay", str(delay_ms)]
-    subprocess.run(args + list(keys), check=True)
+press = harness.press_keys
 
 
 class Sinks:

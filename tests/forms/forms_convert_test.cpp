@@ -12,7 +12,12 @@ TEST(StrToInt, AcceptsOptionallySignedDecimal) {
   struct Case {
     const char* text;
     int value;
-  } cases[] = {{"0", 0}, {"7", 7}, {"-1", -1}, {"+12", 12}, {"007", 7}, {"2147483647", 2147483647},
+  } cases[] = {{"0", 0},
+               {"7", 7},
+               {"-1", -1},
+               {"+12", 12},
+               {"007", 7},
+               {"2147483647", 2147483647},
                {"-2147483648", -2147483647 - 1}};
   for (const auto& c : cases) EXPECT_EQ(StrToInt(c.text), c.value) << c.text;
 }

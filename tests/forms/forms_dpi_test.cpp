@@ -9,13 +9,13 @@ TEST(ScaleForDpi, ScalesDesignPixelsToTheNearestScreenPixel) {
   struct Case {
     int design, dpi, want;
   } cases[] = {
-      {331, 96, 331},   {160, 96, 160},                     // the design itself
-      {331, 120, 414},  {331, 144, 497},  {160, 144, 240},  // 413.75, 496.5 (a half goes up), 240
-      {181, 144, 272},  {167, 144, 251},                    // the Config dialog: 271.5, 250.5
-      {13, 120, 16},    {25, 120, 31},    {8, 168, 14},     // 16.25, 31.25, 14.0
-      {-7, 144, -11},   {-5, 120, -6},                      // -10.5, -6.25: halves away from zero too
-      {0, 144, 0},      {331, 192, 662},  {1, 72, 1},       // nothing; 200 %; below the design
-      {200, 0, 200},    {200, -5, 200},                     // no DPI: the design's
+      {331, 96, 331},  {160, 96, 160},                    // the design itself
+      {331, 120, 414}, {331, 144, 497}, {160, 144, 240},  // 413.75, 496.5 (a half goes up), 240
+      {181, 144, 272}, {167, 144, 251},                   // the Config dialog: 271.5, 250.5
+      {13, 120, 16},   {25, 120, 31},   {8, 168, 14},     // 16.25, 31.25, 14.0
+      {-7, 144, -11},  {-5, 120, -6},                     // -10.5, -6.25: halves away from zero too
+      {0, 144, 0},     {331, 192, 662}, {1, 72, 1},       // nothing; 200 %; below the design
+      {200, 0, 200},   {200, -5, 200},                    // no DPI: the design's
   };
   for (const auto& c : cases) EXPECT_EQ(ScaleForDpi(c.design, c.dpi), c.want) << c.design << " at " << c.dpi;
 }

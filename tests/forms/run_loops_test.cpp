@@ -91,8 +91,8 @@ TEST_F(RunLoopsTest, OnlyWhatARunLoopDispatchesIsHandledAndTheRestComesBackInOrd
   Post(WM_HOTKEY, 4);
   Application::ProcessMessages();
 
-  EXPECT_EQ(form.seen, (std::vector<std::string>{"1 run loop", "2 elsewhere", "3 elsewhere", "2 elsewhere",
-                                                 "loop over", "2 redelivery", "3 redelivery", "4 run loop"}));
+  EXPECT_EQ(form.seen, (std::vector<std::string>{"1 run loop", "2 elsewhere", "3 elsewhere", "2 elsewhere", "loop over",
+                                                 "2 redelivery", "3 redelivery", "4 run loop"}));
   EXPECT_EQ(Application::HeldMessages(), 0u);
 }
 

@@ -13,9 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "forms/handles.h"
 #include "hotkeys/keyboard_layout_win.h"
 #include "hotkeys/registration.h"
 
+namespace hotkeys {
 namespace {
 
 constexpr UINT kAllModifiers = MOD_SHIFT | MOD_CONTROL | MOD_ALT;
@@ -27,8 +29,10 @@ HWND MessageWindow() {
 class RegistrationTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    window = MessageWindow();
-    probe = MessageWindow();
+    windowOwner.reset(MessageWindow());
+    probeOwner.reset(MessageWindow());
+    window = windowOwner.get();
+    probe = probeOwner.get();
     ASSERT_NE(window, nullptr);
     ASSERT_NE(probe, nullptr);
     atomsHeldElsewhere = false;
@@ -38,8 +42,8 @@ class RegistrationTest : public ::testing::Test {
   }
   void TearDown() override {
     hotkeys.ReleaseHotkeys(window);
-    ::DestroyWindow(probe);
-    ::DestroyWindow(window);
+    probeOwner.reset();
+    windowOwner.reset();
   }
 
   hotkeys::SettingsReader Reader() {
@@ -85,8 +89,9 @@ class RegistrationTest : public ::testing::Test {
     return 0;
   }
 
-  HWND window = nullptr;
-  HWND probe = nullptr;
+  forms::WindowHandle windowOwner, probeOwner;
+  HWND window = nullptr;  // windowOwner's
+  HWND probe = nullptr;   // probeOwner's
   bool atomsHeldElsewhere = false;
   std::map<std::string, std::string> settings;
   std::vector<std::string> asked;
@@ -114,7 +119,9 @@ TEST_F(RegistrationTest, NextItemKeyIsRegisteredFirstUnderHotkey1AndNextChecklis
 // The two optional keys come after the two that are always asked for, each
 // under an atom of its own.
 TEST_F(RegistrationTest, OptionalKeysAreRegisteredAfterTheOthersUnderAtomsOfTheirOwn) {
-  settings = {{"key1", "Shift+Ctrl+Alt+F10"}, {"key2", "Shift+Ctrl+Alt+F9"}, {"key3", "Shift+Ctrl+Alt+F11"},
+  settings = {{"key1", "Shift+Ctrl+Alt+F10"},
+              {"key2", "Shift+Ctrl+Alt+F9"},
+              {"key3", "Shift+Ctrl+Alt+F11"},
               {"key4", "Shift+Ctrl+Alt+F12"}};
 
   const hotkeys::RegistrationResult result = Register();
@@ -304,19 +311,33 @@ TEST(InjectedRegistrationTest, EachRefusalIsNamedAndTheNoRepeatFlagIsAskedForFir
   const DWORD kTaken = ERROR_HOTKEY_ALREADY_REGISTERED;
   const Case cases[] = {
       {"both free", {}, {"120 16388", "121 16388"}, true, true, ""},
-      {"next checklist taken", {{{121, true}, kTaken}}, {"120 16388", "121 16388"}, true, false,
+      {"next checklist taken",
+       {{{121, true}, kTaken}},
+       {"120 16388", "121 16388"},
+       true,
+       false,
        "\"Shift+F10\" cannot be the shortcut for the next checklist: another program already uses it.\n\n"
        "Choose another shortcut with Config."},
-      {"both taken", {{{120, true}, kTaken}, {{121, true}, kTaken}}, {"120 16388", "121 16388"}, false, false,
+      {"both taken",
+       {{{120, true}, kTaken}, {{121, true}, kTaken}},
+       {"120 16388", "121 16388"},
+       false,
+       false,
        "\"Shift+F9\" cannot be the shortcut for the next checklist item: another program already uses it.\n"
        "\"Shift+F10\" cannot be the shortcut for the next checklist: another program already uses it.\n\n"
        "Choose another shortcut with Config."},
       {"no-repeat flag unknown to the system",
        {{{120, true}, ERROR_INVALID_PARAMETER}, {{121, true}, ERROR_INVALID_PARAMETER}},
-       {"120 16388", "120 4", "121 16388", "121 4"}, true, true, ""},
-      {"refused for another reason", {{{120, true}, ERROR_INVALID_PARAMETER}, {{120, false}, ERROR_INVALID_PARAMETER}},
-       {"120 16388", "120 4", "121 16388"}, false, true,
-       "\"Shift+F9\" cannot be the shortcut for the next checklist item: Windows refused it.\n\n"
+       {"120 16388", "120 4", "121 16388", "121 4"},
+       true,
+       true,
+       ""},
+      {"refused for another reason",
+       {{{120, true}, ERROR_INVALID_PARAMETER}, {{120, false}, ERROR_INVALID_PARAMETER}},
+       {"120 16388", "120 4", "121 16388"},
+       false,
+       true,
+       "\"Shift+F9\" cannot be the shortcut for the next checklist item: Windows refused it (error 87).\n\n"
        "Choose another shortcut with Config."},
   };
   for (const Case& c : cases) {
@@ -392,20 +413,46 @@ TEST(InjectedRegistrationTest, OptionalKeysEmptyOrAbsentAreNotRegisteredAndRefus
   const DWORD kTaken = ERROR_HOTKEY_ALREADY_REGISTERED;
   const Case cases[] = {
       {"absent", {}, two, {}, {"120", "121"}, false, false, ""},
-      {"empty", {}, {{"key1", "Shift+F10"}, {"key2", "Shift+F9"}, {"key3", ""}, {"key4", ""}}, {}, {"120", "121"},
-       false, false, ""},
-      {"both set", {}, {{"key1", "Shift+F10"}, {"key2", "Shift+F9"}, {"key3", "Shift+F11"}, {"key4", "Shift+F12"}},
-       {}, {"120", "121", "122", "123"}, true, true, ""},
+      {"empty",
+       {},
+       {{"key1", "Shift+F10"}, {"key2", "Shift+F9"}, {"key3", ""}, {"key4", ""}},
+       {},
+       {"120", "121"},
+       false,
+       false,
+       ""},
+      {"both set",
+       {},
+       {{"key1", "Shift+F10"}, {"key2", "Shift+F9"}, {"key3", "Shift+F11"}, {"key4", "Shift+F12"}},
+       {},
+       {"120", "121", "122", "123"},
+       true,
+       true,
+       ""},
       {"cleared after being set",
        {{"key1", "Shift+F10"}, {"key2", "Shift+F9"}, {"key3", "Shift+F11"}, {"key4", "Shift+F12"}},
-       {{"key1", "Shift+F10"}, {"key2", "Shift+F9"}, {"key3", ""}}, {}, {"120", "121"}, true, true, ""},
+       {{"key1", "Shift+F10"}, {"key2", "Shift+F9"}, {"key3", ""}},
+       {},
+       {"120", "121"},
+       true,
+       true,
+       ""},
       {"stop on the next item's combination",
-       {}, {{"key1", "Shift+F10"}, {"key2", "Shift+F9"}, {"key4", "shift+f9"}}, {}, {"120", "121"}, false, true,
+       {},
+       {{"key1", "Shift+F10"}, {"key2", "Shift+F9"}, {"key4", "shift+f9"}},
+       {},
+       {"120", "121"},
+       false,
+       true,
        "\"shift+f9\" is set for both the next checklist item and stop. It works for the next checklist item "
        "only.\n\nChoose another shortcut with Config."},
       {"previous item held by another program",
-       {}, {{"key1", "Shift+F10"}, {"key2", "Shift+F9"}, {"key3", "Shift+F11"}}, {{{122, true}, kTaken}},
-       {"120", "121", "122"}, true, false,
+       {},
+       {{"key1", "Shift+F10"}, {"key2", "Shift+F9"}, {"key3", "Shift+F11"}},
+       {{{122, true}, kTaken}},
+       {"120", "121", "122"},
+       true,
+       false,
        "\"Shift+F11\" cannot be the shortcut for the previous item: another program already uses it.\n\n"
        "Choose another shortcut with Config."},
   };
@@ -459,3 +506,4 @@ TEST(Win32KeyboardLayoutTest, ComparesIgnoringCaseAndNamesKeysThatReadBack) {
 }
 
 }  // namespace
+}  // namespace hotkeys

@@ -8,6 +8,7 @@
 
 #include "hotkeys/repeat_filter.h"
 
+namespace hotkeys {
 namespace {
 
 using hotkeys::RepeatFilter;
@@ -90,3 +91,4 @@ TEST(RepeatFilterTest, OnlyHotkeysWaitingForTheirKeyAreWatched) {
 }
 
 }  // namespace
+}  // namespace hotkeys

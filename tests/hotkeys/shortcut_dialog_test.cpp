@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "forms/application.h"
+#include "forms/handles.h"
 #include "hotkeys/keyboard_layout_win.h"
 #include "hotkeys/shortcut_dialog.h"
 
@@ -198,9 +199,12 @@ TEST_F(ShortcutDialogTest, LayoutFollowsTheDesign) {
     item = GetNextDlgTabItem(dialog.Handle(), item, FALSE);
     if (item == first) break;
   }
-  const std::vector<HWND> want = {dialog.NextChecklist.Handle(),         dialog.NextChecklistItem.Handle(),
-                                  dialog.PreviousChecklistItem.Handle(), dialog.StopChecklistItem.Handle(),
-                                  dialog.BtOk.Handle(),                  dialog.CBFSUIPC.Handle(),
+  const std::vector<HWND> want = {dialog.NextChecklist.Handle(),
+                                  dialog.NextChecklistItem.Handle(),
+                                  dialog.PreviousChecklistItem.Handle(),
+                                  dialog.StopChecklistItem.Handle(),
+                                  dialog.BtOk.Handle(),
+                                  dialog.CBFSUIPC.Handle(),
                                   dialog.CBBanner.Handle()};
   EXPECT_EQ(order, want);
 }
@@ -208,13 +212,12 @@ TEST_F(ShortcutDialogTest, LayoutFollowsTheDesign) {
 // The size a static text control needs for its text in its own font.
 SIZE TextExtent(const forms::Window& label, int wrapWidth) {
   const std::string text = label.Text();
-  HDC dc = GetDC(label.Handle());
-  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(label.Handle(), WM_GETFONT, 0, 0)));
+  const forms::WindowDc dc(label.Handle());
+  HGDIOBJ old = SelectObject(dc.get(), reinterpret_cast<HGDIOBJ>(SendMessageA(label.Handle(), WM_GETFONT, 0, 0)));
   RECT rect{0, 0, wrapWidth, 0};
-  DrawTextA(dc, text.c_str(), -1, &rect,
+  DrawTextA(dc.get(), text.c_str(), -1, &rect,
             DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS | (wrapWidth ? DT_WORDBREAK : DT_SINGLELINE));
-  SelectObject(dc, old);
-  ReleaseDC(label.Handle(), dc);
+  SelectObject(dc.get(), old);
   return {rect.right, rect.bottom};
 }
 
@@ -222,9 +225,8 @@ TEST_F(ShortcutDialogTest, LabelsShowTheirWholeTextAndOverlapNothing) {
   TFShortcut& dialog = Open();
   RECT client{};
   GetClientRect(dialog.Handle(), &client);
-  const forms::Window* others[] = {&dialog.NextChecklist,     &dialog.NextChecklistItem,
-                                   &dialog.PreviousChecklistItem, &dialog.StopChecklistItem,
-                                   &dialog.CBFSUIPC,          &dialog.BtOk};
+  const forms::Window* others[] = {&dialog.NextChecklist,     &dialog.NextChecklistItem, &dialog.PreviousChecklistItem,
+                                   &dialog.StopChecklistItem, &dialog.CBFSUIPC,          &dialog.BtOk};
   for (const forms::Label* label : {&dialog.Label1, &dialog.Label2, &dialog.Label3, &dialog.Label4}) {
     SCOPED_TRACE(label->Text());
     const RECT place = PlaceOf(*label);  // left, top, width, height
@@ -274,14 +276,24 @@ TEST_F(ShortcutDialogTest, CreationShowsTheStoredValues) {
   const Case cases[] = {
       {{}, 0, 0, false},
       {{{"key1", "Ctrl+Alt+F1"}}, kCtrlAltF1, 0, false},
-      {{{"key1", "shift+a"}, {"key2", "^N"}, {"send", "1"}, {"banner", "1"}}, kShiftBit | 'A', kCtrlBit | 'N', true,
+      {{{"key1", "shift+a"}, {"key2", "^N"}, {"send", "1"}, {"banner", "1"}},
+       kShiftBit | 'A',
+       kCtrlBit | 'N',
+       true,
        true},
-      {{{"key2", "Shift+Ctrl+Alt+Home"}, {"send", "0"}, {"banner", "0"}}, 0, kShiftBit | kCtrlBit | kAltBit | VK_HOME,
+      {{{"key2", "Shift+Ctrl+Alt+Home"}, {"send", "0"}, {"banner", "0"}},
+       0,
+       kShiftBit | kCtrlBit | kAltBit | VK_HOME,
        false},
       {{{"key1", "no such key"}, {"send", "yes"}, {"banner", "yes"}}, 0, 0, false},
       {{{"key1", "Ins"}, {"key2", ""}, {"send", "1 "}, {"banner", "1 "}}, VK_INSERT, 0, false},
       {{{"key1", "Shift+F9"}, {"key2", "Shift+F10"}, {"key3", "Ctrl+F11"}, {"key4", "Alt+End"}},
-       kShiftBit | VK_F9, kShiftBit | VK_F10, false, false, kCtrlBit | VK_F11, kAltBit | VK_END},
+       kShiftBit | VK_F9,
+       kShiftBit | VK_F10,
+       false,
+       false,
+       kCtrlBit | VK_F11,
+       kAltBit | VK_END},
       {{{"key3", "no such key"}, {"key4", ""}}, 0, 0, false},
   };
   for (const Case& c : cases) {
@@ -322,10 +334,20 @@ TEST_F(ShortcutDialogTest, OkWritesTheFourShortcutsThenSendAndSwitchesTheLink) {
   const Case cases[] = {
       {"ticked, link opens", true, true, false, false, {"write send=1", "open", "connected", "caption connected"}, {}},
       {"ticked, no simulator", true, false, false, false, {"write send=1", "open"}, {}},
-      {"ticked, link fails with an error", true, false, true, false,
-       {"write send=1", "open", "caption plain", "disconnected"}, {"Error: Unable to connect to the FS."}},
+      {"ticked, link fails with an error",
+       true,
+       false,
+       true,
+       false,
+       {"write send=1", "open", "caption plain", "disconnected"},
+       {"Error: Unable to connect to the FS."}},
       {"unticked", false, false, false, false, {"write send=0", "close", "disconnected", "caption plain"}, {}},
-      {"unticked, close fails with an error", false, false, false, true, {"write send=0", "close", "connected"},
+      {"unticked, close fails with an error",
+       false,
+       false,
+       false,
+       true,
+       {"write send=0", "close", "connected"},
        {"Error: Unable to disconnect from the FS."}},
   };
   for (const Case& c : cases) {
@@ -347,8 +369,8 @@ TEST_F(ShortcutDialogTest, OkWritesTheFourShortcutsThenSendAndSwitchesTheLink) {
       dialog.BtOkClick();
       boxes = closer.Texts();
     }
-    std::vector<std::string> want = {"write key1=Ctrl+Alt+F1", "write key2=",
-                                     c.ticked ? "write key3=Shift+F11" : "write key3=",
+    std::vector<std::string> want = {"write key1=Ctrl+Alt+F1",
+                                     "write key2=", c.ticked ? "write key3=Shift+F11" : "write key3=",
                                      c.ticked ? "write key4=" : "write key4=Shift+F11"};
     want.insert(want.end(), c.after.begin(), c.after.end());
     want.push_back(c.ticked ? "write banner=0" : "write banner=1");

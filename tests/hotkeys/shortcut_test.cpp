@@ -8,6 +8,7 @@
 
 #include "hotkeys/shortcut.h"
 
+namespace hotkeys {
 namespace {
 
 using hotkeys::ShortCut;
@@ -63,8 +64,8 @@ TEST(ShortCutTextTest, WritesModifiersInFixedOrderAndTheKeyName) {
       {0x402E, "Ctrl+Del"},
       {0x40BA, "Ctrl+;"},
       {0x0014, "Caps Lock"},
-      {0xC0FF, ""},  // a key the layout cannot name: no text at all, modifiers neither
-      {0x2000, ""},  // modifiers without a key
+      {0xC0FF, ""},   // a key the layout cannot name: no text at all, modifiers neither
+      {0x2000, ""},   // modifiers without a key
       {0x0141, "A"},  // only the low 8 bits name the key
   };
   for (const auto& c : cases) {
@@ -88,7 +89,7 @@ TEST(ShortCutTextTest, ReadsPrefixesInAnyOrderAndCaseAndTheFirstCodeWithThatName
       {"bksp", 0x0008},
       {"Ctrl+;", 0x40BA},
       {"caps lock", 0x0014},
-      {"Break", 0x0003 + 256},  // a name only codes above 255 reach
+      {"Break", 0x0003 + 256},    // a name only codes above 255 reach
       {"Shift+Shift+A", 0x2041},  // a repeated prefix sets its bit once
       {"", 0},
       {"Ctrl+", 0},
@@ -126,13 +127,8 @@ TEST(ShortCutToHotKeyTest, SplitsKeyAndModifierFlags) {
     hotkeys::HotKey hotKey;
   } cases[] = {
       {0xC070, {0x70, 3}},  // Ctrl+Alt+F1
-      {0x2041, {0x41, 4}},
-      {0x4041, {0x41, 2}},
-      {0x8041, {0x41, 1}},
-      {0xE041, {0x41, 7}},
-      {0x0000, {0, 0}},
-      {0x1FFF, {0x1FFF, 0}},
-      {0x0103, {0x103, 0}},
+      {0x2041, {0x41, 4}}, {0x4041, {0x41, 2}},   {0x8041, {0x41, 1}},  {0xE041, {0x41, 7}},
+      {0x0000, {0, 0}},    {0x1FFF, {0x1FFF, 0}}, {0x0103, {0x103, 0}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(hotkeys::ShortCutToHotKey(c.value), c.hotKey) << std::hex << c.value;
@@ -140,3 +136,4 @@ TEST(ShortCutToHotKeyTest, SplitsKeyAndModifierFlags) {
 }
 
 }  // namespace
+}  // namespace hotkeys

@@ -9,7 +9,7 @@
 #include "run/checklist_run.h"
 #include "tests/run/scripted_host.h"
 
-namespace runtest {
+namespace run {
 namespace {
 
 using Items = std::vector<std::string>;
@@ -23,9 +23,7 @@ std::string SecondItem(const std::string& file) { return "A320\\" + kSecond + "\
 class PlayerTest : public ::testing::Test, protected RunFixture {
  protected:
   void Start() { host.Dispatch(kNextChecklist); }
-  void SetLength(const std::string& item, std::int64_t sleeps) {
-    host.itemLengths[host.Checklist(item)] = sleeps;
-  }
+  void SetLength(const std::string& item, std::int64_t sleeps) { host.itemLengths[host.Checklist(item)] = sleeps; }
   // Every stream created was freed exactly once, none while it still sounded.
   void ExpectStreamsFreedOnce() {
     EXPECT_EQ(host.UnfreedStreams(), 0);
@@ -41,8 +39,8 @@ TEST_F(PlayerTest, FirstItemAtOnceThenOneItemPerPressAndTheLastAgain) {
 
   Start();
 
-  EXPECT_EQ(host.Items(), (Items{FirstItem("0.ogg"), FirstItem("1.ogg"), FirstItem("2.ogg"),
-                                 FirstItem("2.ogg"), FirstItem("2.ogg")}));
+  EXPECT_EQ(host.Items(), (Items{FirstItem("0.ogg"), FirstItem("1.ogg"), FirstItem("2.ogg"), FirstItem("2.ogg"),
+                                 FirstItem("2.ogg")}));
   ASSERT_GE(host.log.size(), 3u);
   EXPECT_EQ(host.log[0], "title Receiving Aircraft");
   EXPECT_EQ(host.log[1], "send Receiving Aircraft");
@@ -89,8 +87,7 @@ TEST_F(PlayerTest, MissingItemNumberReplaysTheLastFoundAndTheNumberStillAdvances
 
   Start();
 
-  EXPECT_EQ(host.Items(), (Items{FirstItem("0.ogg"), FirstItem("1.ogg"), FirstItem("1.ogg"),
-                                 FirstItem("3.ogg")}));
+  EXPECT_EQ(host.Items(), (Items{FirstItem("0.ogg"), FirstItem("1.ogg"), FirstItem("1.ogg"), FirstItem("3.ogg")}));
 }
 
 TEST_F(PlayerTest, ChecklistWithoutItemsShowsAndSendsItsTitleAndReturnsAtOnce) {
@@ -187,7 +184,7 @@ TEST_F(PlayerTest, StartAfterCloseShowsNothing) {
   host.AddChecklist("A320", kFirst, {"0.ogg"});
   state.AppClosing = true;
 
-  EXPECT_THROW(run.PlayPhaseChecklist(kFirst, "A320", "Receiving Aircraft"), run::SilentAbort);
+  EXPECT_THROW(run.PlayPhaseChecklist(kFirst, "A320", "Receiving Aircraft"), forms::SilentAbort);
   EXPECT_TRUE(host.log.empty());
 }
 
@@ -227,8 +224,7 @@ TEST_F(PlayerTest, NextChecklistMidItemLetsTheOldItemSoundOnAndFreesItOnceItEnds
 
   Start();
 
-  EXPECT_EQ(host.Items(), (Items{FirstItem("0.ogg"), SecondItem("0.ogg"), SecondItem("1.ogg"),
-                                 SecondItem("2.ogg")}));
+  EXPECT_EQ(host.Items(), (Items{FirstItem("0.ogg"), SecondItem("0.ogg"), SecondItem("1.ogg"), SecondItem("2.ogg")}));
   EXPECT_EQ(host.plays[1].pass, 101);
   EXPECT_TRUE(oldItemSoundedBesideNewOne);
   EXPECT_EQ(orphansWhileSounding, 1u);
@@ -357,4 +353,4 @@ TEST_P(PlayerDepthBoundTest, PressesBeyondTheBoundStartInPlaceOfTheNewest) {
 INSTANTIATE_TEST_SUITE_P(BetweenAndMidItem, PlayerDepthBoundTest, ::testing::Values(5, 1000));
 
 }  // namespace
-}  // namespace runtest
+}  // namespace run

@@ -14,7 +14,7 @@
 #include "run/checklist_run.h"
 #include "tests/run/scripted_host.h"
 
-namespace runtest {
+namespace run {
 namespace {
 
 using Texts = std::vector<std::string>;
@@ -94,26 +94,55 @@ void RunCase(const Case& c) {
 // item is cut, and a next-item press still held back does nothing more.
 TEST(PreviousItemTest, PlaysTheItemBeforeTheOneLastPlayedAtOnce) {
   const Case cases[] = {
-      {"after two items: the item before, at once", kSixItems, {}, {{400, 'N'}, {800, 'N'}, {1200, 'P'}},
-       {"0", "1", "2", "1"}, 1200},
+      {"after two items: the item before, at once",
+       kSixItems,
+       {},
+       {{400, 'N'}, {800, 'N'}, {1200, 'P'}},
+       {"0", "1", "2", "1"},
+       1200},
       {"at the first item: it again", kSixItems, {}, {{400, 'P'}}, {"0", "0"}, 400},
-      {"twice: two back", kSixItems, {}, {{400, 'N'}, {800, 'N'}, {1200, 'N'}, {1600, 'P'}, {2000, 'P'}},
+      {"twice: two back",
+       kSixItems,
+       {},
+       {{400, 'N'}, {800, 'N'}, {1200, 'N'}, {1600, 'P'}, {2000, 'P'}},
        {"0", "1", "2", "3", "2", "1"}},
-      {"then the next-item key goes on from there", kSixItems, {},
-       {{400, 'N'}, {800, 'N'}, {1200, 'P'}, {1600, 'N'}, {2000, 'N'}}, {"0", "1", "2", "1", "2", "3"}},
-      {"over a missing number to the item before it", {"0.ogg", "1.ogg", "3.ogg"}, {},
+      {"then the next-item key goes on from there",
+       kSixItems,
+       {},
+       {{400, 'N'}, {800, 'N'}, {1200, 'P'}, {1600, 'N'}, {2000, 'N'}},
+       {"0", "1", "2", "1", "2", "3"}},
+      {"over a missing number to the item before it",
+       {"0.ogg", "1.ogg", "3.ogg"},
+       {},
        {{400, 'N'}, {800, 'N'}, {1200, 'N'}, {1600, 'P'}, {2000, 'N'}, {2400, 'N'}},
        {"0", "1", "1", "3", "1", "1", "3"}},
-      {"after a missing number played the last found again", {"0.ogg", "1.ogg", "3.ogg"}, {},
-       {{400, 'N'}, {800, 'N'}, {1200, 'P'}}, {"0", "1", "1", "0"}},
-      {"after a double press", kSixItems, {}, {{400, 'N'}, {800, 'N'}, {1200, 'N'}, {1300, 'N'}, {2000, 'P'}},
+      {"after a missing number played the last found again",
+       {"0.ogg", "1.ogg", "3.ogg"},
+       {},
+       {{400, 'N'}, {800, 'N'}, {1200, 'P'}},
+       {"0", "1", "1", "0"}},
+      {"after a double press",
+       kSixItems,
+       {},
+       {{400, 'N'}, {800, 'N'}, {1200, 'N'}, {1300, 'N'}, {2000, 'P'}},
        {"0", "1", "2", "2", "1"}},
-      {"while an item sounds: it is cut and the item before starts at once", kSixItems, {{"2.ogg", 1000}},
-       {{400, 'N'}, {800, 'N'}, {1300, 'P'}}, {"0", "1", "2 cut", "1"}, 1300},
-      {"inside a next press's hold-back: at once, and that press plays nothing more", kSixItems, {},
-       {{400, 'N'}, {1200, 'N'}, {1250, 'P'}}, {"0", "1", "0"}, 1250},
-      {"a next press just after it is not the second of a double press", kSixItems, {},
-       {{400, 'N'}, {1200, 'N'}, {1300, 'P'}, {1400, 'N'}}, {"0", "1", "0", "1"}},
+      {"while an item sounds: it is cut and the item before starts at once",
+       kSixItems,
+       {{"2.ogg", 1000}},
+       {{400, 'N'}, {800, 'N'}, {1300, 'P'}},
+       {"0", "1", "2 cut", "1"},
+       1300},
+      {"inside a next press's hold-back: at once, and that press plays nothing more",
+       kSixItems,
+       {},
+       {{400, 'N'}, {1200, 'N'}, {1250, 'P'}},
+       {"0", "1", "0"},
+       1250},
+      {"a next press just after it is not the second of a double press",
+       kSixItems,
+       {},
+       {{400, 'N'}, {1200, 'N'}, {1300, 'P'}, {1400, 'N'}},
+       {"0", "1", "0", "1"}},
   };
   for (const Case& c : cases) RunCase(c);
 }
@@ -153,20 +182,42 @@ TEST(PreviousItemTest, LooksNoFurtherThanItsReachBelowTheItemLastPlayed) {
 // item stopped.
 TEST(StopTest, SilencesAtOnceAndTheRunKeepsItsPlace) {
   const Case cases[] = {
-      {"while an item sounds: silenced, and the next-item key plays the one after it", kSixItems,
-       {{"1.ogg", 1000}}, {{400, 'N'}, {900, 'S'}, {1400, 'N'}}, {"0", "1 cut", "2"}},
-      {"with nothing sounding: nothing changes", kSixItems, {}, {{400, 'N'}, {1000, 'S'}, {1400, 'N'}},
+      {"while an item sounds: silenced, and the next-item key plays the one after it",
+       kSixItems,
+       {{"1.ogg", 1000}},
+       {{400, 'N'}, {900, 'S'}, {1400, 'N'}},
+       {"0", "1 cut", "2"}},
+      {"with nothing sounding: nothing changes",
+       kSixItems,
+       {},
+       {{400, 'N'}, {1000, 'S'}, {1400, 'N'}},
        {"0", "1", "2"}},
-      {"a next press made while the item sounded plays nothing after it", kSixItems, {{"1.ogg", 1000}},
-       {{400, 'N'}, {900, 'N'}, {1300, 'S'}, {1800, 'N'}}, {"0", "1 cut", "2"}},
-      {"a next press still held back plays nothing", kSixItems, {{"1.ogg", 1000}},
-       {{400, 'N'}, {900, 'N'}, {1000, 'S'}, {1500, 'N'}}, {"0", "1 cut", "2"}},
-      {"a next press held back with nothing sounding plays nothing", kSixItems, {},
-       {{400, 'N'}, {1000, 'N'}, {1100, 'S'}, {1600, 'N'}}, {"0", "1", "2"}},
-      {"a next press just after it is not the second of a double press", kSixItems, {},
-       {{400, 'N'}, {1000, 'N'}, {1100, 'S'}, {1200, 'N'}}, {"0", "1", "2"}},
-      {"then the previous-item key: the item before the one stopped", kSixItems, {{"1.ogg", 1000}},
-       {{400, 'N'}, {900, 'S'}, {1300, 'P'}}, {"0", "1 cut", "0"}, 1300},
+      {"a next press made while the item sounded plays nothing after it",
+       kSixItems,
+       {{"1.ogg", 1000}},
+       {{400, 'N'}, {900, 'N'}, {1300, 'S'}, {1800, 'N'}},
+       {"0", "1 cut", "2"}},
+      {"a next press still held back plays nothing",
+       kSixItems,
+       {{"1.ogg", 1000}},
+       {{400, 'N'}, {900, 'N'}, {1000, 'S'}, {1500, 'N'}},
+       {"0", "1 cut", "2"}},
+      {"a next press held back with nothing sounding plays nothing",
+       kSixItems,
+       {},
+       {{400, 'N'}, {1000, 'N'}, {1100, 'S'}, {1600, 'N'}},
+       {"0", "1", "2"}},
+      {"a next press just after it is not the second of a double press",
+       kSixItems,
+       {},
+       {{400, 'N'}, {1000, 'N'}, {1100, 'S'}, {1200, 'N'}},
+       {"0", "1", "2"}},
+      {"then the previous-item key: the item before the one stopped",
+       kSixItems,
+       {{"1.ogg", 1000}},
+       {{400, 'N'}, {900, 'S'}, {1300, 'P'}},
+       {"0", "1 cut", "0"},
+       1300},
   };
   for (const Case& c : cases) RunCase(c);
 }
@@ -253,4 +304,4 @@ TEST(PreviousAndStopTest, KeysThatAreNotSetMatchNoMessage) {
 }
 
 }  // namespace
-}  // namespace runtest
+}  // namespace run

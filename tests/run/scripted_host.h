@@ -14,9 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "forms/errors.h"
 #include "run/checklist_run.h"
 
-namespace runtest {
+namespace run {
 
 using run::kHoldBackPassesAlone;
 using run::kHoldBackPassesConnected;
@@ -49,21 +50,31 @@ class ScriptedHost : public run::RunHost {
   // --- the script -------------------------------------------------------
   // Runs event inside the ProcessMessages call number `pass` (counted from 1).
   void At(long pass, std::function<void()> event) { script_.emplace(pass, std::move(event)); }
-  void NextItemAt(long pass) { At(pass, [this] { Dispatch(kNextItem); }); }
-  void NextChecklistAt(long pass) { At(pass, [this] { Dispatch(kNextChecklist); }); }
-  void PreviousItemAt(long pass) { At(pass, [this] { Dispatch(kPreviousItem); }); }
-  void StopAt(long pass) { At(pass, [this] { Dispatch(kStop); }); }
+  void NextItemAt(long pass) {
+    At(pass, [this] { Dispatch(kNextItem); });
+  }
+  void NextChecklistAt(long pass) {
+    At(pass, [this] { Dispatch(kNextChecklist); });
+  }
+  void PreviousItemAt(long pass) {
+    At(pass, [this] { Dispatch(kPreviousItem); });
+  }
+  void StopAt(long pass) {
+    At(pass, [this] { Dispatch(kStop); });
+  }
   // What the main window's close handler does to the run.
-  void CloseAt(long pass) { At(pass, [this] { state_.AppClosing = true; }); }
+  void CloseAt(long pass) {
+    At(pass, [this] { state_.AppClosing = true; });
+  }
 
   // The dispatcher of the window procedure: hands WM_HOTKEY to the run and
   // swallows SilentAbort; a range error would go to the error box.
   void Dispatch(std::uint32_t hotkeyId) {
     try {
       run_->HotkeyMessage(hotkeyId, kIds);
-    } catch (const run::SilentAbort&) {
+    } catch (const forms::SilentAbort&) {
       ++silentAborts;
-    } catch (const run::RangeCheckError& error) {
+    } catch (const forms::RangeCheckError& error) {
       errorBoxes.push_back(error.what());
     }
   }
@@ -162,8 +173,7 @@ class ScriptedHost : public run::RunHost {
   }
   bool Sounding(run::StreamHandle handle) const {
     const auto it = streams_.find(handle);
-    return it != streams_.end() && !it->second.freed && it->second.playing &&
-           it->second.position < it->second.length;
+    return it != streams_.end() && !it->second.freed && it->second.playing && it->second.position < it->second.length;
   }
   std::vector<std::string> Items() const {
     std::vector<std::string> items;
@@ -236,4 +246,4 @@ struct RunFixture {
   run::ChecklistRun run{state, host};
 };
 
-}  // namespace runtest
+}  // namespace run

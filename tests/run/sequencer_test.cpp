@@ -8,7 +8,7 @@
 #include "run/checklist_run.h"
 #include "tests/run/scripted_host.h"
 
-namespace runtest {
+namespace run {
 namespace {
 
 using Texts = std::vector<std::string>;
@@ -72,8 +72,8 @@ TEST_F(SequencerTest, CustomRunListStartsItsLinesInOrderAndWrapsAfterTheLast) {
   host.Dispatch(kNextChecklist);
 
   EXPECT_EQ(Titles(), (Texts{"Engine start", "Taxi out", "", "Engine start"}));
-  EXPECT_EQ(host.Items(), (Texts{"A320\\engine\\0.ogg", "A320\\ground\\taxi\\0.ogg",
-                                 "A320\\walkaround\\0.ogg", "A320\\engine\\0.ogg"}));
+  EXPECT_EQ(host.Items(), (Texts{"A320\\engine\\0.ogg", "A320\\ground\\taxi\\0.ogg", "A320\\walkaround\\0.ogg",
+                                 "A320\\engine\\0.ogg"}));
   EXPECT_EQ(positionWhileLastRuns, 0) << "starting the last line wraps the run";
   EXPECT_EQ(state.RunPosition, 1);
 }
@@ -139,7 +139,7 @@ TEST_F(SequencerTest, RunPositionStopsAt255WithARangeErrorAndTheFlagSet) {
   EXPECT_EQ(Titles(), (Texts{"T254"}));
   EXPECT_EQ(host.Items(), (Texts{"A320\\c254\\0.ogg", "A320\\c254\\1.ogg"}))
       << "the refused press still steps the running checklist on";
-  const run::RangeCheckError error;
+  const forms::RangeCheckError error;
   EXPECT_STREQ(error.what(), "Range check error");
 }
 
@@ -301,4 +301,4 @@ TEST_F(SequencerTest, HoldBacksSuspendedBeneathANewerChecklistDoNotCountTowardsT
 }
 
 }  // namespace
-}  // namespace runtest
+}  // namespace run

@@ -14,10 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "forms/handles.h"
 #include "run/checklist_run.h"
 #include "run/win32_system_host.h"
 
-namespace runtest {
+namespace run {
 
 class Win32PumpHost : public run::Win32SystemHost {
  public:
@@ -31,24 +32,21 @@ class Win32PumpHost : public run::Win32SystemHost {
     windowClass.hInstance = ::GetModuleHandleA(nullptr);
     windowClass.lpszClassName = "ParlantaRunPumpTest";
     ::RegisterClassA(&windowClass);  // a second host finds it registered already
-    window_ = ::CreateWindowExA(0, "ParlantaRunPumpTest", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                windowClass.hInstance, nullptr);
-    ::SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  }
-  ~Win32PumpHost() override {
-    if (window_ != nullptr) ::DestroyWindow(window_);
+    window_.reset(::CreateWindowExA(0, "ParlantaRunPumpTest", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                    windowClass.hInstance, nullptr));
+    ::SetWindowLongPtrA(window_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   }
   Win32PumpHost(const Win32PumpHost&) = delete;
   Win32PumpHost& operator=(const Win32PumpHost&) = delete;
 
   void Attach(run::ChecklistRun& run) { run_ = &run; }
-  HWND Window() const { return window_; }
+  HWND Window() const { return window_.get(); }
 
   void PostHotkeyAt(long pass, std::uint32_t id) { presses_.emplace(pass, id); }
   void CloseAt(long pass) { closeAt_ = pass; }
   // Hands a press in from the top, as the program's message loop would.
   void Press(std::uint32_t id) {
-    ::PostMessageA(window_, WM_HOTKEY, id, 0);
+    ::PostMessageA(window_.get(), WM_HOTKEY, id, 0);
     MSG message;
     while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
       ::TranslateMessage(&message);
@@ -61,7 +59,7 @@ class Win32PumpHost : public run::Win32SystemHost {
     ++passes;
     if (passes == closeAt_) state_.AppClosing = true;
     auto [first, last] = presses_.equal_range(passes);
-    for (auto it = first; it != last; ++it) ::PostMessageA(window_, WM_HOTKEY, it->second, 0);
+    for (auto it = first; it != last; ++it) ::PostMessageA(window_.get(), WM_HOTKEY, it->second, 0);
     presses_.erase(first, last);
     MSG message;
     while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
@@ -121,7 +119,7 @@ class Win32PumpHost : public run::Win32SystemHost {
       // No exception may leave a window procedure.
       try {
         host->run_->HotkeyMessage(static_cast<std::uint32_t>(wParam), kIds);
-      } catch (const run::SilentAbort&) {
+      } catch (const forms::SilentAbort&) {
         ++host->silentAborts;
       } catch (const std::exception& error) {
         host->errors.push_back(error.what());
@@ -136,7 +134,7 @@ class Win32PumpHost : public run::Win32SystemHost {
   run::RunState& state_;
   std::string appDir_;
   run::ChecklistRun* run_ = nullptr;
-  HWND window_ = nullptr;
+  forms::WindowHandle window_;
   std::multimap<long, std::uint32_t> presses_;
   long closeAt_ = -1;
   std::map<run::StreamHandle, long> streamStart_;
@@ -176,12 +174,9 @@ class TempTree {
   }
   std::string File(const std::string& below) {
     const std::string path = root_ + below;
-    const HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
-      ::CloseHandle(file);
+    if (forms::FileHandle(
+            ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)))
       files_.push_back(path);
-    }
     return path;
   }
 
@@ -191,4 +186,4 @@ class TempTree {
   std::vector<std::string> folders_;
 };
 
-}  // namespace runtest
+}  // namespace run

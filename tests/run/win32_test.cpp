@@ -11,7 +11,7 @@
 #include "run/win32_system_host.h"
 #include "tests/run/win32_pump_host.h"
 
-namespace runtest {
+namespace run {
 namespace {
 
 TEST(Win32SystemHostTest, FileProbeWantsAFileAndFolderProbeAFolder) {
@@ -132,4 +132,4 @@ TEST(Win32NestingTest, PressesThroughTheMessageQueueNestUpToTheBoundAndCloseUnwi
 }
 
 }  // namespace
-}  // namespace runtest
+}  // namespace run

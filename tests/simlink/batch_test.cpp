@@ -32,7 +32,8 @@ class FakeServer final : public Transport {
     ++batches;
     const bool misbehave = batches > config.misbehaveAfter;
     runner.Run(area, kAreaSize, config, batches <= config.zeroVersionBatches,
-               misbehave ? config.corruption : Corruption::kNone, [this](const std::string& line) { log.push_back(line); });
+               misbehave ? config.corruption : Corruption::kNone,
+               [this](const std::string& line) { log.push_back(line); });
     reply = misbehave ? config.reply : 1;
     return true;
   }
@@ -117,15 +118,15 @@ TEST_P(BatchSendTest, TriesTenTimesWithAPauseAfterEachFailure) {
   EXPECT_TRUE(queue->Empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sends, BatchSendTest,
-    ::testing::Values(SendCase{"FirstSendAnswered", 0, 0, SimLinkCode::kOk, 1},
-                      SendCase{"ThirdSendAnswered", 2, 5, SimLinkCode::kOk, 3},
-                      SendCase{"LastSendAnswered", 9, 0, SimLinkCode::kOk, 10},
-                      SendCase{"AllTimedOutWithoutError", 10, 0, SimLinkCode::kTimedOut, 10},
-                      SendCase{"AllTimedOutWithTimeoutError", 10, 1460, SimLinkCode::kTimedOut, 10},
-                      SendCase{"AllFailed", 10, 1400, SimLinkCode::kSendFailed, 10}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sends, BatchSendTest,
+                         ::testing::Values(SendCase{"FirstSendAnswered", 0, 0, SimLinkCode::kOk, 1},
+                                           SendCase{"ThirdSendAnswered", 2, 5, SimLinkCode::kOk, 3},
+                                           SendCase{"LastSendAnswered", 9, 0, SimLinkCode::kOk, 10},
+                                           SendCase{"AllTimedOutWithoutError", 10, 0, SimLinkCode::kTimedOut, 10},
+                                           SendCase{"AllTimedOutWithTimeoutError", 10, 1460, SimLinkCode::kTimedOut,
+                                                    10},
+                                           SendCase{"AllFailed", 10, 1400, SimLinkCode::kSendFailed, 10}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct HostileCase {
   const char* name;
@@ -151,17 +152,17 @@ TEST_P(BatchHostileTest, RefusedOrDamagedBatchLeavesEveryDestinationAlone) {
   EXPECT_EQ(ProcessBatch(*queue, server), SimLinkCode::kNothingQueued);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Replies, BatchHostileTest,
-    ::testing::Values(HostileCase{"ReplyZero", 0, Corruption::kNone}, HostileCase{"ReplyTwo", 2, Corruption::kNone},
-                      HostileCase{"SizeChanged", 1, Corruption::kSize},
-                      HostileCase{"SizeHuge", 1, Corruption::kHugeSize},
-                      HostileCase{"TypeSwapped", 1, Corruption::kType},
-                      HostileCase{"TypeUnknown", 1, Corruption::kUnknownType},
-                      HostileCase{"TypeZero", 1, Corruption::kZeroType},
-                      HostileCase{"OffsetChanged", 1, Corruption::kOffset},
-                      HostileCase{"EndMarkerMissing", 1, Corruption::kEndMarker}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Replies, BatchHostileTest,
+                         ::testing::Values(HostileCase{"ReplyZero", 0, Corruption::kNone},
+                                           HostileCase{"ReplyTwo", 2, Corruption::kNone},
+                                           HostileCase{"SizeChanged", 1, Corruption::kSize},
+                                           HostileCase{"SizeHuge", 1, Corruption::kHugeSize},
+                                           HostileCase{"TypeSwapped", 1, Corruption::kType},
+                                           HostileCase{"TypeUnknown", 1, Corruption::kUnknownType},
+                                           HostileCase{"TypeZero", 1, Corruption::kZeroType},
+                                           HostileCase{"OffsetChanged", 1, Corruption::kOffset},
+                                           HostileCase{"EndMarkerMissing", 1, Corruption::kEndMarker}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BatchTest, ChangedDestinationFieldsDoNotMatter) {
   server.config.corruption = Corruption::kDestination;

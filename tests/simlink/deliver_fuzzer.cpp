@@ -49,9 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     q.hasDestination = (data[pos] & 2) == 0;
     q.size = data[pos + 1] % (kMaxFuzzSize + 1);
     q.dataAt = queue.Used() + (q.read ? kReadHeaderSize : kWriteHeaderSize);
-    const SimLinkCode code = q.read ? queue.Read(static_cast<std::uint32_t>(n), q.size,
-                                                 q.hasDestination ? destinations[n].data() : nullptr)
-                                    : queue.Write(static_cast<std::uint32_t>(n), q.size, source.data());
+    const SimLinkCode code =
+        q.read ? queue.Read(static_cast<std::uint32_t>(n), q.size, q.hasDestination ? destinations[n].data() : nullptr)
+               : queue.Write(static_cast<std::uint32_t>(n), q.size, source.data());
     if (code != SimLinkCode::kOk) std::abort();
   }
   queue.Seal();
@@ -65,8 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto& destination = destinations[i];
     const bool copied = code == SimLinkCode::kOk && q.read && q.hasDestination;
     for (std::size_t b = 0; b < destination.size(); ++b) {
-      const std::uint8_t expected =
-          copied && b < q.size ? static_cast<std::uint8_t>(area[q.dataAt + b]) : kUntouched;
+      const std::uint8_t expected = copied && b < q.size ? static_cast<std::uint8_t>(area[q.dataAt + b]) : kUntouched;
       if (destination[b] != expected) std::abort();
     }
   }

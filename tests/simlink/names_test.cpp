@@ -48,14 +48,17 @@ TEST_P(FillChecklistNameTest, SendsTheTitleCutTo127CharactersAndAZeroByte) {
   for (std::size_t i = sent - 1; i < buffer.size(); ++i) ASSERT_EQ(buffer[i], '\0') << "byte " << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Titles, FillChecklistNameTest,
-    ::testing::Values(NameCase{"Empty", "", 1}, NameCase{"BeforeTakeoff", "Before Takeoff", 15},
-                      NameCase{"EightBit", "\xDC" "bersicht \xE9t\xE9", 14},
-                      NameCase{"Longest", std::string(127, 'L'), 128}, NameCase{"OneTooLong", std::string(128, 'L'), 128},
-                      NameCase{"FillsTheBuffer", std::string(1024, 'B'), 128},
-                      NameCase{"LongerThanTheBuffer", std::string(5000, 'C'), 128}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Titles, FillChecklistNameTest,
+                         ::testing::Values(NameCase{"Empty", "", 1}, NameCase{"BeforeTakeoff", "Before Takeoff", 15},
+                                           NameCase{"EightBit",
+                                                    "\xDC"
+                                                    "bersicht \xE9t\xE9",
+                                                    14},
+                                           NameCase{"Longest", std::string(127, 'L'), 128},
+                                           NameCase{"OneTooLong", std::string(128, 'L'), 128},
+                                           NameCase{"FillsTheBuffer", std::string(1024, 'B'), 128},
+                                           NameCase{"LongerThanTheBuffer", std::string(5000, 'C'), 128}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Lead bytes of Shift-JIS (code page 932): each starts a two-byte character,
 // whose second byte may fall in the same ranges.
@@ -80,22 +83,37 @@ TEST_P(CharacterCutTest, TitlesAreCutBetweenCharactersOfTheCodePage) {
   EXPECT_EQ(std::string(buffer.data()), c.title.substr(0, c.bytesSent - 1));
 }
 
-const std::string kKana = "\x82\xA0";        // one Shift-JIS character
-const std::string kLookAlike = "\x82\x82";   // its second byte is a lead byte's value too
-const std::string kEuro = "\xE2\x82\xAC";    // UTF-8
+const std::string kKana = "\x82\xA0";       // one Shift-JIS character
+const std::string kLookAlike = "\x82\x82";  // its second byte is a lead byte's value too
+const std::string kEuro = "\xE2\x82\xAC";   // UTF-8
 
 INSTANTIATE_TEST_SUITE_P(
     CodePages, CharacterCutTest,
     ::testing::Values(
         CutCase{"DoubleByteAcrossTheLimit", std::string(126, 'A') + kKana, ShiftJisCharacter, 127},
         CutCase{"DoubleByteEndingAtTheLimit", std::string(125, 'A') + kKana + "B", ShiftJisCharacter, 128},
-        CutCase{"OnlyDoubleBytes", [] { std::string t; for (int i = 0; i < 64; ++i) t += kKana; return t; }(),
+        CutCase{"OnlyDoubleBytes",
+                [] {
+                  std::string t;
+                  for (int i = 0; i < 64; ++i) t += kKana;
+                  return t;
+                }(),
                 ShiftJisCharacter, 127},
         CutCase{"TrailBytesThatLookLikeLeadBytes",
-                "AA" + [] { std::string t; for (int i = 0; i < 63; ++i) t += kLookAlike; return t; }(),
+                "AA" +
+                    [] {
+                      std::string t;
+                      for (int i = 0; i < 63; ++i) t += kLookAlike;
+                      return t;
+                    }(),
                 ShiftJisCharacter, 127},
         CutCase{"OddStartTrailLookAlikes",
-                "A" + [] { std::string t; for (int i = 0; i < 64; ++i) t += kLookAlike; return t; }(),
+                "A" +
+                    [] {
+                      std::string t;
+                      for (int i = 0; i < 64; ++i) t += kLookAlike;
+                      return t;
+                    }(),
                 ShiftJisCharacter, 128},
         CutCase{"LeadByteCutShortByTheEnd", "AB\x82", ShiftJisCharacter, 4},
         CutCase{"SingleByteCodePageKeeps127", std::string(126, 'A') + kKana, SingleByteCharacter, 128},

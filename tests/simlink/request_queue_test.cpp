@@ -50,7 +50,9 @@ TEST_F(RequestQueueTest, RecordsLieBackToBackInLittleEndianAndEndWithZeroMarker)
   queue->Seal();
 
   std::vector<std::uint8_t> expected;
-  auto add = [&](const std::vector<std::uint8_t>& bytes) { expected.insert(expected.end(), bytes.begin(), bytes.end()); };
+  auto add = [&](const std::vector<std::uint8_t>& bytes) {
+    expected.insert(expected.end(), bytes.begin(), bytes.end());
+  };
   add(Le32(1)), add(Le32(0x3304)), add(Le32(4)), add(Le32(Low32(&version))), add({0, 0, 0, 0});
   add(Le32(2)), add(Le32(0x330A)), add(Le32(2)), add({0xEC, 0x03});
   add(Le32(1)), add(Le32(0x12345678)), add(Le32(0)), add(Le32(0));

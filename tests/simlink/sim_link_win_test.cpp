@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "forms/handles.h"
 #include "simlink/checklist_name.h"
 #include "simlink/sim_link.h"
 #include "simlink/wire.h"
@@ -92,14 +93,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(LinkTest, AnAreaNameAlreadyTakenIsNeverShared) {
   StartServer(ServerWith());
   const AreaNameText name = AreaName(GetCurrentProcessId());
-  HANDLE squatter = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kAreaSize, name.data());
-  ASSERT_NE(squatter, nullptr);
+  forms::KernelHandle squatter(
+      CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kAreaSize, name.data()));
+  ASSERT_TRUE(squatter);
 
   SimLinkCode code = SimLinkCode::kOk;
   EXPECT_FALSE(SimLinkOpen(0, code));
   EXPECT_EQ(code, SimLinkCode::kMappingNotCreated);
   EXPECT_FALSE(SimLinkIsOpen());
-  CloseHandle(squatter);
+  squatter.reset();
 
   EXPECT_TRUE(SimLinkOpen(0, code)) << "closing on failure released the atom and the area";
 }
@@ -180,13 +182,14 @@ TEST_P(ChecklistNameTest, TheTitleThenTheShowWordReachTheServerInOneBatch) {
   EXPECT_EQ(code, SimLinkCode::kNothingQueued);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Titles, ChecklistNameTest,
-    ::testing::Values(TitleCase{"Empty", "", "write 0x3380 1 00"},
-                      TitleCase{"BeforeTakeoff", "Before Takeoff", "write 0x3380 15 " + Hex("Before Takeoff") + "00"},
-                      TitleCase{"EightBit", "\xC4nderung", "write 0x3380 9 C46E646572756E6700"},
-                      TitleCase{"Long", std::string(1024, 'A'), "write 0x3380 128 " + Hex(std::string(127, 'A')) + "00"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Titles, ChecklistNameTest,
+                         ::testing::Values(TitleCase{"Empty", "", "write 0x3380 1 00"},
+                                           TitleCase{"BeforeTakeoff", "Before Takeoff",
+                                                     "write 0x3380 15 " + Hex("Before Takeoff") + "00"},
+                                           TitleCase{"EightBit", "\xC4nderung", "write 0x3380 9 C46E646572756E6700"},
+                                           TitleCase{"Long", std::string(1024, 'A'),
+                                                     "write 0x3380 128 " + Hex(std::string(127, 'A')) + "00"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LinkTest, ChecklistNameWithTheLinkClosedSendsNothing) {
   StartServer(ServerWith());

@@ -5,44 +5,15 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "simlink/checklist_name.h"
 #include "simlink/sim_link.h"
+#include "tools/simserver/server_process.h"
 
 namespace simlink {
 namespace {
-
-// The build tree's path as Wine's drive Z: sees it.
-std::string ServerProgram() {
-  std::string path = SIMSERVER_EXE;
-  if (!path.empty() && path[0] == '/') {
-    for (char& c : path) {
-      if (c == '/') c = '\\';
-    }
-    path = "Z:" + path;
-  }
-  return path;
-}
-
-std::string TempLogPath() {
-  char folder[MAX_PATH] = {};
-  char file[MAX_PATH] = {};
-  GetTempPathA(sizeof folder, folder);
-  GetTempFileNameA(folder, "sls", 0, file);
-  return file;
-}
-
-std::vector<std::string> ReadLines(const std::string& path) {
-  std::vector<std::string> lines;
-  std::ifstream in(path);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 bool Contains(const std::vector<std::string>& lines, const std::string& wanted) {
   for (const auto& line : lines) {
@@ -52,58 +23,14 @@ bool Contains(const std::vector<std::string>& lines, const std::string& wanted) 
 }
 
 // A server process that is ended, at the latest, when the test ends.
-class ServerProcess {
+class ServerProcess : public simserver::ServerProcess {
  public:
-  explicit ServerProcess(const std::string& options) : log(TempLogPath()) {
-    std::string command = "\"" + ServerProgram() + "\" --log \"" + log + "\" " + options;
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info{};
-    if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
-      CloseHandle(info.hThread);
-      process = info.hProcess;
-    }
-  }
-  ~ServerProcess() {
-    if (process) {
-      if (WaitForSingleObject(process, 0) == WAIT_TIMEOUT) TerminateProcess(process, 99);
-      WaitForSingleObject(process, 5000);
-      CloseHandle(process);
-    }
-    DeleteFileA(log.c_str());
-  }
-  ServerProcess(const ServerProcess&) = delete;
-  ServerProcess& operator=(const ServerProcess&) = delete;
-
-  bool Started() const { return process != nullptr; }
-  std::vector<std::string> Lines() const { return ReadLines(log); }
-
-  bool WaitForLine(const std::string& prefix, int ms = 15000) const {
-    for (int waited = 0; waited < ms; waited += 20) {
-      for (const auto& line : Lines()) {
-        if (line.rfind(prefix, 0) == 0) return true;
-      }
-      Sleep(20);
-    }
-    return false;
-  }
-
-  // The exit code once it has ended by itself, or -1.
-  long WaitForExit(DWORD ms) const {
-    if (WaitForSingleObject(process, ms) != WAIT_OBJECT_0) return -1;
-    DWORD code = 0;
-    GetExitCodeProcess(process, &code);
-    return static_cast<long>(code);
-  }
-
- private:
-  std::string log;
-  HANDLE process = nullptr;
+  explicit ServerProcess(const std::string& options) : simserver::ServerProcess(SIMSERVER_EXE, options) {}
 };
 
 TEST(SimServerProcess, ServesALinkLogsTheTitleAndStopsOnClose) {
   ServerProcess server("--seconds 60");
-  ASSERT_TRUE(server.Started()) << ServerProgram();
+  ASSERT_TRUE(server.Started()) << SIMSERVER_EXE;
   ASSERT_TRUE(server.WaitForLine("ready UIPCMAIN"));
 
   SimLinkCode code = SimLinkCode::kOk;

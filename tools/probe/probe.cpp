@@ -71,7 +71,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "forms/handles.h"
 
 namespace {
 
@@ -125,12 +128,11 @@ class RemoteBuffer {
   RemoteBuffer(HWND hwnd, size_t size) : size_(size) {
     DWORD pid = 0;
     GetWindowThreadProcessId(hwnd, &pid);
-    process_ = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
-    if (process_) address_ = VirtualAllocEx(process_, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    process_.reset(OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid));
+    if (process_) address_ = VirtualAllocEx(process_.get(), nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
   }
   ~RemoteBuffer() {
-    if (address_) VirtualFreeEx(process_, address_, 0, MEM_RELEASE);
-    if (process_) CloseHandle(process_);
+    if (address_) VirtualFreeEx(process_.get(), address_, 0, MEM_RELEASE);
   }
   RemoteBuffer(const RemoteBuffer&) = delete;
   RemoteBuffer& operator=(const RemoteBuffer&) = delete;
@@ -138,16 +140,16 @@ class RemoteBuffer {
   char* at(size_t offset) const { return static_cast<char*>(address_) + offset; }
   bool Write(size_t offset, const void* data, size_t size) const {
     SIZE_T done = 0;
-    return offset + size <= size_ && WriteProcessMemory(process_, at(offset), data, size, &done) && done == size;
+    return offset + size <= size_ && WriteProcessMemory(process_.get(), at(offset), data, size, &done) && done == size;
   }
   bool Read(size_t offset, void* data, size_t size) const {
     SIZE_T done = 0;
-    return offset + size <= size_ && ReadProcessMemory(process_, at(offset), data, size, &done) && done == size;
+    return offset + size <= size_ && ReadProcessMemory(process_.get(), at(offset), data, size, &done) && done == size;
   }
 
  private:
-  HANDLE process_ = nullptr;
-  void* address_ = nullptr;
+  forms::KernelHandle process_;
+  void* address_ = nullptr;  // freed in the other process, before process_ closes
   size_t size_;
 };
 
@@ -237,9 +239,9 @@ std::string Dump(HWND h, HWND relativeTo, bool top) {
                     ",\"exstyle\":" + Num(static_cast<DWORD>(GetWindowLongA(h, GWL_EXSTYLE))) +
                     ",\"visible\":" + (IsWindowVisible(h) ? "true" : "false") +
                     ",\"enabled\":" + (IsWindowEnabled(h) ? "true" : "false") + ",\"rect\":[" +
-                    std::to_string(origin.x) + "," + std::to_string(origin.y) + "," +
-                    std::to_string(r.right - r.left) + "," + std::to_string(r.bottom - r.top) + "],\"client\":[" +
-                    std::to_string(client.right) + "," + std::to_string(client.bottom) + "],\"font\":" + FontOf(h);
+                    std::to_string(origin.x) + "," + std::to_string(origin.y) + "," + std::to_string(r.right - r.left) +
+                    "," + std::to_string(r.bottom - r.top) + "],\"client\":[" + std::to_string(client.right) + "," +
+                    std::to_string(client.bottom) + "],\"font\":" + FontOf(h);
   if (_stricmp(cls.c_str(), "ComboBox") == 0) {
     const int count = static_cast<int>(SendMessageA(h, CB_GETCOUNT, 0, 0));
     out += ",\"items\":[";
@@ -317,8 +319,7 @@ struct OwnedFind {
 };
 BOOL CALLBACK FindOwnedTooltips(HWND h, LPARAM param) {
   auto* f = reinterpret_cast<OwnedFind*>(param);
-  if (GetWindow(h, GW_OWNER) == f->owner && _stricmp(ClassOf(h).c_str(), TOOLTIPS_CLASSA) == 0)
-    f->found.push_back(h);
+  if (GetWindow(h, GW_OWNER) == f->owner && _stricmp(ClassOf(h).c_str(), TOOLTIPS_CLASSA) == 0) f->found.push_back(h);
   return TRUE;
 }
 
@@ -352,7 +353,8 @@ HTREEITEM TreePath(HWND tree, const std::string& path) {
     HTREEITEM child = reinterpret_cast<HTREEITEM>(
         SendMessageA(tree, TVM_GETNEXTITEM, item ? TVGN_CHILD : TVGN_ROOT, reinterpret_cast<LPARAM>(item)));
     for (int i = 0; i < index && child; ++i)
-      child = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(child)));
+      child =
+          reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(child)));
     if (!child) return nullptr;
     item = child;
     if (slash == std::string::npos) break;
@@ -364,33 +366,32 @@ HTREEITEM TreePath(HWND tree, const std::string& path) {
 int PrintModules(HWND hwnd) {
   DWORD pid = 0;
   GetWindowThreadProcessId(hwnd, &pid);
-  HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
+  const forms::KernelHandle process(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid));
   if (!process) return 1;
   std::vector<HMODULE> modules(1024);
   DWORD needed = 0;
   int status = 1;
-  if (EnumProcessModules(process, modules.data(), static_cast<DWORD>(modules.size() * sizeof(HMODULE)), &needed)) {
+  if (EnumProcessModules(process.get(), modules.data(), static_cast<DWORD>(modules.size() * sizeof(HMODULE)),
+                         &needed)) {
     modules.resize(std::min<size_t>(modules.size(), needed / sizeof(HMODULE)));
     for (HMODULE module : modules) {
       char name[MAX_PATH] = {};
-      if (GetModuleFileNameExA(process, module, name, sizeof(name))) printf("%s\n", name);
+      if (GetModuleFileNameExA(process.get(), module, name, sizeof(name))) printf("%s\n", name);
     }
     status = 0;
   }
-  CloseHandle(process);
   return status;
 }
 
 // Threads of one process, from a snapshot of the system's threads.
 long ThreadCount(DWORD pid) {
-  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-  if (snapshot == INVALID_HANDLE_VALUE) return -1;
+  const forms::FileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+  if (!snapshot) return -1;
   long count = 0;
   THREADENTRY32 entry{};
   entry.dwSize = sizeof(entry);
-  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+  for (BOOL more = Thread32First(snapshot.get(), &entry); more; more = Thread32Next(snapshot.get(), &entry))
     if (entry.th32OwnerProcessID == pid) ++count;
-  CloseHandle(snapshot);
   return count;
 }
 
@@ -436,8 +437,7 @@ long TableHandleCount(DWORD pid) {
 long long PrivateRegionBytes(HANDLE process) {
   long long total = 0;
   MEMORY_BASIC_INFORMATION region{};
-  for (const char* address = nullptr;
-       VirtualQueryEx(process, address, &region, sizeof(region)) == sizeof(region);
+  for (const char* address = nullptr; VirtualQueryEx(process, address, &region, sizeof(region)) == sizeof(region);
        address = static_cast<const char*>(region.BaseAddress) + region.RegionSize) {
     if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE) total += static_cast<long long>(region.RegionSize);
     if (region.RegionSize == 0) break;
@@ -469,33 +469,33 @@ BOOL CALLBACK CountTop(HWND h, LPARAM param) {
 int Resources(HWND window) {
   DWORD pid = 0;
   GetWindowThreadProcessId(window, &pid);
-  HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
+  const forms::KernelHandle process(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid));
   if (!process) return 1;
   DWORD handles = 0;
-  const bool haveHandles = GetProcessHandleCount(process, &handles) != 0;
+  const bool haveHandles = GetProcessHandleCount(process.get(), &handles) != 0;
   PROCESS_MEMORY_COUNTERS_EX memory{};
   memory.cb = sizeof(memory);
   const bool haveMemory =
-      GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory), sizeof(memory)) != 0;
+      GetProcessMemoryInfo(process.get(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory), sizeof(memory)) != 0;
   WindowCount windows{pid};
   EnumWindows(&CountTop, reinterpret_cast<LPARAM>(&windows));
   printf("pid %lu\n", static_cast<unsigned long>(pid));
   printf("handles %ld\n", haveHandles ? static_cast<long>(handles) : -1L);
   printf("handles-table %ld\n", TableHandleCount(pid));
-  printf("user %lu\n", static_cast<unsigned long>(GetGuiResources(process, GR_USEROBJECTS)));
-  printf("gdi %lu\n", static_cast<unsigned long>(GetGuiResources(process, GR_GDIOBJECTS)));
+  printf("user %lu\n", static_cast<unsigned long>(GetGuiResources(process.get(), GR_USEROBJECTS)));
+  printf("gdi %lu\n", static_cast<unsigned long>(GetGuiResources(process.get(), GR_GDIOBJECTS)));
   printf("windows %ld\n", windows.count);
   printf("threads %ld\n", ThreadCount(pid));
   printf("private %lld\n", haveMemory ? static_cast<long long>(memory.PrivateUsage) : -1LL);
-  printf("private-regions %lld\n", PrivateRegionBytes(process));
+  printf("private-regions %lld\n", PrivateRegionBytes(process.get()));
   printf("workingset %lld\n", haveMemory ? static_cast<long long>(memory.WorkingSetSize) : -1LL);
-  CloseHandle(process);
   return 0;
 }
 
 int Usage() {
-  fprintf(stderr, "usage: probe dump|find|wait|post|send|pick|click|tree-click|windows|hold|atom|slide|type|"
-                  "broadcast|tray-delete|resources|foreground|modules|hotkey-taken|measure ...\n");
+  fprintf(stderr,
+          "usage: probe dump|find|wait|post|send|pick|click|tree-click|windows|hold|atom|slide|type|"
+          "broadcast|tray-delete|resources|foreground|modules|hotkey-taken|measure ...\n");
   return 2;
 }
 
@@ -580,8 +580,8 @@ int main(int argc, char** argv) {
     if (!remote.ok() || !remote.Write(0, &header, sizeof(header))) return 1;
     // The handler reads the record at once; a modal box it may open must not hold the probe.
     DWORD_PTR ignored = 0;
-    SendMessageTimeoutA(GetParent(tree), WM_NOTIFY, header.idFrom, reinterpret_cast<LPARAM>(remote.at(0)),
-                        SMTO_NORMAL, 1000, &ignored);
+    SendMessageTimeoutA(GetParent(tree), WM_NOTIFY, header.idFrom, reinterpret_cast<LPARAM>(remote.at(0)), SMTO_NORMAL,
+                        1000, &ignored);
     return 0;
   }
   if (command == "slide" && argc >= 4) {
@@ -624,21 +624,19 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (command == "measure" && argc >= 7) {
-    HFONT font = CreateFontA(atoi(argv[3]), 0, 0, 0, atoi(argv[4]), FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                             argv[2]);
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, font);
+    const forms::FontHandle font(CreateFontA(atoi(argv[3]), 0, 0, 0, atoi(argv[4]), FALSE, FALSE, FALSE,
+                                             DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                             DEFAULT_PITCH | FF_DONTCARE, argv[2]));
+    const forms::MemoryDcHandle dc(CreateCompatibleDC(nullptr));
+    HGDIOBJ old = SelectObject(dc.get(), font.get());
     const int width = atoi(argv[5]);
     const std::string text = argv[6];
     RECT line{0, 0, 0, 0}, wrapped{0, 0, width, 0};
     const UINT flags = DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS;
-    DrawTextA(dc, text.c_str(), -1, &line, flags | DT_SINGLELINE);
-    if (width > 0) DrawTextA(dc, text.c_str(), -1, &wrapped, flags | DT_WORDBREAK);
+    DrawTextA(dc.get(), text.c_str(), -1, &line, flags | DT_SINGLELINE);
+    if (width > 0) DrawTextA(dc.get(), text.c_str(), -1, &wrapped, flags | DT_WORDBREAK);
     printf("%ld %ld %ld %ld\n", line.right, line.bottom, wrapped.right, wrapped.bottom);
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    DeleteObject(font);
+    SelectObject(dc.get(), old);
     return 0;
   }
   if (command == "answer-time" && argc >= 9) {
@@ -686,19 +684,18 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (command == "hold" && argc >= 4) {
-    std::vector<HANDLE> held;
+    std::vector<forms::FileHandle> held;
     for (int i = 2; i < argc - 1; ++i) {
-      HANDLE h = CreateFileA(argv[i], GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-      if (h == INVALID_HANDLE_VALUE) {
+      forms::FileHandle file(CreateFileA(argv[i], GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+      if (!file) {
         fprintf(stderr, "cannot open %s\n", argv[i]);
         return 1;
       }
-      held.push_back(h);
+      held.push_back(std::move(file));
     }
     printf("held\n");
     fflush(stdout);
     Sleep(static_cast<DWORD>(Number(argv[argc - 1])));
-    for (HANDLE h : held) CloseHandle(h);
     return 0;
   }
   return Usage();

@@ -10,30 +10,24 @@ constexpr char kMessageName[] = "FsasmLib:IPC";
 
 constexpr UINT_PTR kStopTimer = 1;
 
+// The client's area, opened by its name for one batch.
 class MappingView {
  public:
-  explicit MappingView(const char* name) {
-    mapping = OpenFileMappingA(FILE_MAP_WRITE, FALSE, name);
-    if (mapping) view = MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 0);
+  explicit MappingView(const char* name) : mapping(OpenFileMappingA(FILE_MAP_WRITE, FALSE, name)) {
+    if (mapping) view.reset(MapViewOfFile(mapping.get(), FILE_MAP_WRITE, 0, 0, 0));
   }
-  ~MappingView() {
-    if (view) UnmapViewOfFile(view);
-    if (mapping) CloseHandle(mapping);
-  }
-  MappingView(const MappingView&) = delete;
-  MappingView& operator=(const MappingView&) = delete;
 
-  std::byte* Bytes() const { return static_cast<std::byte*>(view); }
+  std::byte* Bytes() const { return static_cast<std::byte*>(view.get()); }
   // The mapped size as the system reports it (whole pages).
   std::size_t Size() const {
     MEMORY_BASIC_INFORMATION info{};
-    if (!view || VirtualQuery(view, &info, sizeof info) == 0) return 0;
+    if (!view || VirtualQuery(view.get(), &info, sizeof info) == 0) return 0;
     return info.RegionSize;
   }
 
  private:
-  HANDLE mapping = nullptr;
-  void* view = nullptr;
+  forms::KernelHandle mapping;
+  forms::MappedView view;  // after mapping: unmapped before the mapping closes
 };
 
 }  // namespace
@@ -41,9 +35,8 @@ class MappingView {
 ServerWindow::ServerWindow(ServerConfig config, LogSink log)
     : config(std::move(config)), log(std::move(log)), stopEvent(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
 
-ServerWindow::~ServerWindow() {
-  if (window && IsWindow(window)) DestroyWindow(window);
-}
+// First, while every member its WM_DESTROY may read is still there.
+ServerWindow::~ServerWindow() { window.reset(); }
 
 bool ServerWindow::Create() {
   const ServerConfig current = CurrentConfig();
@@ -56,8 +49,8 @@ bool ServerWindow::Create() {
   if (!RegisterClassA(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
   // Top-level (not message-only), so that the client's search for the class
   // finds it; never shown.
-  window = CreateWindowExA(0, current.windowClass.c_str(), "simserver", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                           GetModuleHandleA(nullptr), this);
+  window.reset(CreateWindowExA(0, current.windowClass.c_str(), "simserver", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                               GetModuleHandleA(nullptr), this));
   if (!window) return false;
   log("ready " + current.windowClass);
   return true;
@@ -74,13 +67,13 @@ ServerConfig ServerWindow::CurrentConfig() {
 }
 
 void ServerWindow::RequestStop() {
-  if (stopEvent.Get()) SetEvent(stopEvent.Get());
+  if (stopEvent.get()) SetEvent(stopEvent.get());
 }
 
 void ServerWindow::StopAfter(std::uint32_t ms) {
   deadline = GetTickCount() + ms;
   hasDeadline = true;
-  SetTimer(window, kStopTimer, ms, nullptr);
+  SetTimer(window.get(), kStopTimer, ms, nullptr);
 }
 
 bool ServerWindow::Wait(std::uint32_t ms) {
@@ -89,7 +82,7 @@ bool ServerWindow::Wait(std::uint32_t ms) {
     if (static_cast<LONG>(left) <= 0) return false;
     if (left < ms) ms = left;
   }
-  return WaitForSingleObject(stopEvent.Get(), ms) == WAIT_TIMEOUT;
+  return WaitForSingleObject(stopEvent.get(), ms) == WAIT_TIMEOUT;
 }
 
 LRESULT CALLBACK ServerWindow::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -103,15 +96,13 @@ LRESULT CALLBACK ServerWindow::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LP
     case WM_TIMER:
       if (wParam != kStopTimer) break;
       [[fallthrough]];
-    case WM_CLOSE:
-      DestroyWindow(hwnd);
-      return 0;
+    case WM_CLOSE: DestroyWindow(hwnd); return 0;
     case WM_DESTROY:
-      if (self) self->window = nullptr;
+      // Destroyed by the system or by its own close: nothing left to destroy.
+      if (self) self->window.release();
       PostQuitMessage(0);
       return 0;
-    default:
-      break;
+    default: break;
   }
   return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
@@ -127,7 +118,7 @@ LRESULT ServerWindow::OnBatch(WPARAM atom) noexcept {
       log("reply " + id + " " + std::to_string(reply));
       return reply;
     };
-    if (WaitForSingleObject(stopEvent.Get(), 0) == WAIT_OBJECT_0) return answer(0);
+    if (WaitForSingleObject(stopEvent.get(), 0) == WAIT_OBJECT_0) return answer(0);
     if (misbehave && current.delayMs != 0 && !Wait(current.delayMs)) return answer(0);
 
     char name[256] = {};
@@ -154,10 +145,10 @@ ServerThread::ServerThread(ServerConfig config)
 ServerThread::~ServerThread() { Stop(); }
 
 bool ServerThread::Start() {
-  if (started || !ready.Get()) return false;
-  ResetEvent(ready.Get());
+  if (started || !ready.get()) return false;
+  ResetEvent(ready.get());
   thread = std::thread([this] { Run(); });
-  WaitForSingleObject(ready.Get(), INFINITE);
+  WaitForSingleObject(ready.get(), INFINITE);
   std::lock_guard<std::mutex> hold(windowLock);
   started = window != nullptr;
   if (!started) thread.join();
@@ -205,7 +196,7 @@ void ServerThread::Run() noexcept {
       server = created ? &own : nullptr;
       window = created ? own.Handle() : nullptr;
     }
-    SetEvent(ready.Get());
+    SetEvent(ready.get());
     if (created) {
       MSG msg;
       while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
@@ -217,7 +208,7 @@ void ServerThread::Run() noexcept {
     std::lock_guard<std::mutex> hold(windowLock);
     server = nullptr;
     window = nullptr;
-    SetEvent(ready.Get());
+    SetEvent(ready.get());
   }
 }
 

@@ -17,33 +17,10 @@
 #include <utility>
 #include <vector>
 
+#include "forms/handles.h"
 #include "tools/simserver/server_core.h"
 
 namespace simserver {
-
-// A move-only owner of a kernel handle whose "none" is null (events).
-class KernelHandle {
- public:
-  KernelHandle() = default;
-  explicit KernelHandle(HANDLE handle) : handle(handle) {}
-  ~KernelHandle() {
-    if (handle) CloseHandle(handle);
-  }
-  KernelHandle(const KernelHandle&) = delete;
-  KernelHandle& operator=(const KernelHandle&) = delete;
-  KernelHandle(KernelHandle&& other) noexcept : handle(std::exchange(other.handle, nullptr)) {}
-  KernelHandle& operator=(KernelHandle&& other) noexcept {
-    if (this != &other) {
-      if (handle) CloseHandle(handle);
-      handle = std::exchange(other.handle, nullptr);
-    }
-    return *this;
-  }
-  HANDLE Get() const { return handle; }
-
- private:
-  HANDLE handle = nullptr;
-};
 
 class ServerWindow {
  public:
@@ -54,7 +31,7 @@ class ServerWindow {
 
   // Registers the class and the message and creates the window; logs "ready".
   bool Create();
-  HWND Handle() const { return window; }
+  HWND Handle() const { return window.get(); }
 
   void SetConfig(const ServerConfig& config);
   // Ends any delay at once; later batches are refused (reply 0).
@@ -73,9 +50,9 @@ class ServerWindow {
   ServerConfig config;
   LogSink log;
   BatchRunner runner;
-  HWND window = nullptr;
+  forms::WindowHandle window;
   UINT batchMessage = 0;
-  KernelHandle stopEvent;
+  forms::KernelHandle stopEvent;
   std::atomic<bool> hasDeadline{false};
   std::atomic<DWORD> deadline{0};
   std::uint32_t batches = 0;
@@ -107,7 +84,7 @@ class ServerThread {
   std::mutex windowLock;
   ServerWindow* server = nullptr;  // alive while the thread runs
   HWND window = nullptr;
-  KernelHandle ready;
+  forms::KernelHandle ready;
   bool started = false;
   std::thread thread;
 };

@@ -173,7 +173,8 @@ int Play(int device, double timeoutSeconds, const std::vector<Event>& events) {
     for (Played& p : streams) {
       if (p.firstMixMs < 0) {
         const std::int64_t first = audio::win::SoundEngine().FirstMixNanos(p.handle);
-        const std::int64_t played = std::chrono::duration_cast<std::chrono::nanoseconds>(p.started.time_since_epoch()).count();
+        const std::int64_t played =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(p.started.time_since_epoch()).count();
         if (first != 0) p.firstMixMs = static_cast<double>(first - played) / 1e6;
       }
       if (p.endedMs >= 0) continue;
@@ -235,7 +236,9 @@ int Latency(int device, const char* file, int count) {
 double ProcessCpuSeconds() {
   FILETIME create, exit, kernel, user;
   GetProcessTimes(GetCurrentProcess(), &create, &exit, &kernel, &user);
-  auto toSeconds = [](FILETIME f) { return (static_cast<double>(f.dwHighDateTime) * 4294967296.0 + f.dwLowDateTime) * 1e-7; };
+  auto toSeconds = [](FILETIME f) {
+    return (static_cast<double>(f.dwHighDateTime) * 4294967296.0 + f.dwLowDateTime) * 1e-7;
+  };
   return toSeconds(kernel) + toSeconds(user);
 }
 
@@ -260,7 +263,8 @@ int Cpu(int device, double seconds, int streams, const char* file) {
   const double busy = (ProcessCpuSeconds() - c0) / (MillisSince(t0) / 1000.0);
   int stillPlaying = 0;
   for (std::uint32_t h : handles) stillPlaying += SoundChannelGetLength(h) > SoundChannelGetPosition(h) ? 1 : 0;
-  std::printf("cpu idle=%.4f streams=%d busy=%.4f (of one core; %d still playing)\n", idle, streams, busy, stillPlaying);
+  std::printf("cpu idle=%.4f streams=%d busy=%.4f (of one core; %d still playing)\n", idle, streams, busy,
+              stillPlaying);
   return 0;
 }
 
@@ -342,7 +346,8 @@ class SlowSource final : public audio::ByteSource {
 
 std::unique_ptr<audio::ByteSource> OpenMaybeSlow(const audio::StreamOrigin& origin) {
   auto inner = audio::OpenByteSource(origin);
-  if (inner && origin.path != nullptr && gSlowFile == origin.path) return std::make_unique<SlowSource>(std::move(inner));
+  if (inner && origin.path != nullptr && gSlowFile == origin.path)
+    return std::make_unique<SlowSource>(std::move(inner));
   return inner;
 }
 
@@ -390,11 +395,12 @@ int GuiWait(int device, const char* slowFile, const char* file, int readMs, doub
 }
 
 int Usage() {
-  std::fprintf(stderr,
-               "usage: soundcheck devices | play [--device N] [--timeout S] MS:play:FILE[:VOL] MS:volume:I:VOL MS:switch:N ...\n"
-               "       | latency [--device N] FILE COUNT | cpu [--device N] SECONDS STREAMS FILE\n"
-               "       | decode FILE REPEAT [OUT] | memory [--device N] FILE SECONDS\n"
-               "       | guiwait [--device N] SLOWFILE FILE READ_MS SECONDS\n");
+  std::fprintf(
+      stderr,
+      "usage: soundcheck devices | play [--device N] [--timeout S] MS:play:FILE[:VOL] MS:volume:I:VOL MS:switch:N ...\n"
+      "       | latency [--device N] FILE COUNT | cpu [--device N] SECONDS STREAMS FILE\n"
+      "       | decode FILE REPEAT [OUT] | memory [--device N] FILE SECONDS\n"
+      "       | guiwait [--device N] SLOWFILE FILE READ_MS SECONDS\n");
   return 2;
 }
 
@@ -444,7 +450,8 @@ int Run(int argc, char** argv) {
     return Play(device, timeout, events);
   }
   if (command == "latency" && rest.size() == 2) return Latency(device, rest[0].c_str(), std::atoi(rest[1].c_str()));
-  if (command == "cpu" && rest.size() == 3) return Cpu(device, std::atof(rest[0].c_str()), std::atoi(rest[1].c_str()), rest[2].c_str());
+  if (command == "cpu" && rest.size() == 3)
+    return Cpu(device, std::atof(rest[0].c_str()), std::atoi(rest[1].c_str()), rest[2].c_str());
   if (command == "decode" && (rest.size() == 2 || rest.size() == 3)) {
     return Decode(rest[0].c_str(), std::atoi(rest[1].c_str()), rest.size() == 3 ? rest[2].c_str() : nullptr);
   }

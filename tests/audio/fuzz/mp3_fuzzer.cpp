@@ -53,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t n;
   while ((n = decoder->Read(out.data(), 4096)) > 0) frames += static_cast<std::int64_t>(n);
   // With an encoder tag the length is exact; it never exceeds what the frames hold.
-  if (frames > decoder->LengthFrames() && decoder->LengthFrames() > 0 && frames > static_cast<std::int64_t>(size) * 1152) {
+  if (frames > decoder->LengthFrames() && decoder->LengthFrames() > 0 &&
+      frames > static_cast<std::int64_t>(size) * 1152) {
     std::abort();
   }
   return 0;

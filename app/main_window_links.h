@@ -1,9 +1,17 @@
 #pragma once
-// What the checklist run reaches of the program: the message loop, the main
-// window's aircraft box, title label and volume bar, the title banner, the
-// simulator link and the sound library. GUI thread only.
+// Win32 only. What the main window lends to the parts that build on it: the
+// checklist run's host (MainRunHost: the message loop, the aircraft box, the
+// title label and volume bar, the banner, the simulator link, the sound
+// library), the simulator link's observer (MainLinkObserver: the caption and
+// the privilege notice), and, behind ShowShortcutDialog and
+// CreateChecklistBrowser, the Config dialog's host (settings.ini, the link)
+// and the checklist browser's target (the aircraft box, the run position).
+// GUI thread only.
+
+#include <memory>
 
 #include "app/notice_box.h"
+#include "catalogue/checklist_browser.h"
 #include "run/win32_system_host.h"
 #include "simlink/link_follower.h"
 
@@ -50,5 +58,24 @@ class MainRunHost final : public run::Win32SystemHost {
  private:
   TFormMain& form_;
 };
+
+// The pack check's question about an item file: the sound library's probe, in
+// the browser's words. Any thread (the check's threads ask it).
+catalogue::SoundCheck ProbeItemFile(const std::string& path);
+
+// Start-up's shortcut check and the Config button: the hotkey dialog, modal,
+// on top of the program's windows; returns when it has closed, true when it
+// closed with "Ok".
+bool ShowShortcutDialog(TFormMain& form);
+
+// The browser window, hidden. A click on a checklist of the aircraft selected
+// in the aircraft box only shows the name and sets the run position; a click on
+// another aircraft's checklist also selects that aircraft and loads its run
+// list, then sets the run position, so that the next press starts that checklist.
+std::unique_ptr<catalogue::TFChecklists> CreateChecklistBrowser(TFormMain& form);
+
+// Fills the browser's tree with every entry of the aircraft box; the pack
+// check follows as soon as the message loop runs.
+void FillChecklistBrowser(TFormMain& form, catalogue::TFChecklists& browser);
 
 }  // namespace app

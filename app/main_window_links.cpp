@@ -1,4 +1,4 @@
-#include "app/form_links.h"
+#include "app/main_window_links.h"
 
 #include <string>
 #include <string_view>
@@ -7,6 +7,7 @@
 #include "app/main_form.h"
 #include "app/settings.h"
 #include "audio/probe.h"
+#include "audio/sound.h"
 #include "audio/win/acm_mp3.h"
 #include "forms/application.h"
 #include "hotkeys/shortcut_dialog.h"
@@ -61,7 +62,59 @@ class MainBrowserTarget final : public catalogue::BrowserTarget {
   TFormMain& form_;
 };
 
-// The pack check's question about an item file, asked on its own thread.
+std::vector<std::string> AircraftEntries(const forms::ComboBox& box) {
+  std::vector<std::string> entries;
+  const int count = box.ItemCount();
+  for (int i = 0; i < count; ++i) entries.push_back(box.Item(i));
+  return entries;
+}
+
+}  // namespace
+
+void MainRunHost::ProcessMessages() { forms::Application::ProcessMessages(); }
+
+// The window may be gone while activations beneath its last message unwind:
+// each use of a control checks that it still exists.
+std::string MainRunHost::SelectedAircraft() { return form_.CBFolder.Alive() ? form_.SelectedAircraft() : ""; }
+
+std::string MainRunHost::AppDir() { return form_.AppDir(); }
+
+void MainRunHost::ShowTitle(const std::string& title) {
+  if (form_.Alive()) form_.ShowChecklistTitle(title);
+  form_.Banner().Show(title);
+}
+
+int MainRunHost::VolumePosition() { return form_.TBVolume.Alive() ? form_.TBVolume.Position() : 100; }
+
+// Hands the title to the link thread: the first item sounds at once, whatever
+// the simulator does.
+void MainRunHost::SendChecklistName(const std::string& title) { form_.SimLink().ChecklistStarting(title); }
+
+run::StreamHandle MainRunHost::SoundStreamCreateFile(const std::string& path) {
+  return ::SoundStreamCreateFile(false, path.c_str(), 0, 0, 0);
+}
+
+void MainRunHost::SoundChannelSetAttributes(run::StreamHandle stream, int rate, int volume, int pan) {
+  ::SoundChannelSetAttributes(stream, rate, volume, pan);
+}
+
+void MainRunHost::SoundChannelPlay(run::StreamHandle stream, bool restart) { ::SoundChannelPlay(stream, restart); }
+
+std::int64_t MainRunHost::SoundChannelGetPosition(run::StreamHandle stream) {
+  return ::SoundChannelGetPosition(stream);
+}
+
+std::int64_t MainRunHost::SoundChannelGetLength(run::StreamHandle stream) { return ::SoundChannelGetLength(stream); }
+
+void MainRunHost::SoundStreamFree(run::StreamHandle stream) { ::SoundStreamFree(stream); }
+
+void MainLinkObserver::LinkChanged(bool connected) {
+  form_.State().SimConnected = connected;
+  if (form_.Alive()) form_.SetText(connected ? TFormMain::kConnectedCaption : TFormMain::kCaption);
+}
+
+void MainLinkObserver::PrivilegeRefused() { box_.Show(forms::Application::Title(), kPrivilegeText); }
+
 catalogue::SoundCheck ProbeItemFile(const std::string& path) {
   switch (audio::ProbeSoundFile(path.c_str(), audio::win::MakeAcmMp3Decoder)) {
     case audio::ProbeResult::Plays: return catalogue::SoundCheck::Plays;
@@ -73,15 +126,6 @@ catalogue::SoundCheck ProbeItemFile(const std::string& path) {
   return catalogue::SoundCheck::NotSound;
 }
 
-std::vector<std::string> AircraftEntries(const forms::ComboBox& box) {
-  std::vector<std::string> entries;
-  const int count = box.ItemCount();
-  for (int i = 0; i < count; ++i) entries.push_back(box.Item(i));
-  return entries;
-}
-
-}  // namespace
-
 bool ShowShortcutDialog(TFormMain& form) {
   MainDialogHost host(form);
   // Owned, like the main window, by the application window: it goes to the
@@ -90,8 +134,7 @@ bool ShowShortcutDialog(TFormMain& form) {
 }
 
 std::unique_ptr<catalogue::TFChecklists> CreateChecklistBrowser(TFormMain& form) {
-  auto browser =
-      std::make_unique<catalogue::TFChecklists>(std::make_unique<MainBrowserTarget>(form), &ProbeItemFile);
+  auto browser = std::make_unique<catalogue::TFChecklists>(std::make_unique<MainBrowserTarget>(form), &ProbeItemFile);
   // Owned by the application window, not kept above the main window, and
   // hidden and shown again with the program when it goes to the tray.
   browser->Build(forms::Application::Handle());

@@ -1,0 +1,46 @@
+#include "forms/system_error.h"
+
+namespace forms {
+namespace {
+
+// The system's own wording of a code, in the user's language; empty where it
+// has none.
+std::string Wording(DWORD code) {
+  char text[256] = {};
+  const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+                                      text, sizeof(text), nullptr);
+  return std::string(text, length);
+}
+
+}  // namespace
+
+std::string TraceSystemError(std::string_view call, DWORD error) noexcept {
+  std::string line;
+  try {
+    line = LastErrorText(call, error, Wording(error));
+  } catch (...) {
+    line.clear();
+  }
+  if (!line.empty()) TraceLine(line);
+  return line;
+}
+
+std::string TraceLastError(std::string_view call) noexcept {
+  const DWORD error = GetLastError();
+  std::string line = TraceSystemError(call, error);
+  SetLastError(error);
+  return line;
+}
+
+std::string TraceHresult(std::string_view call, HRESULT hresult) noexcept {
+  std::string line;
+  try {
+    line = HresultText(call, hresult, Wording(static_cast<DWORD>(hresult)));
+  } catch (...) {
+    line.clear();
+  }
+  if (!line.empty()) TraceLine(line);
+  return line;
+}
+
+}  // namespace forms
