@@ -264,9 +264,13 @@ class Parlanta:
             if other is not self and not other.closing and not other.ended():
                 other.kill()
         env = dict(os.environ)
-        self.process = subprocess.Popen([launcher(), "Parlanta.exe"], cwd=self.folder, env=env,
-                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL, start_new_session=True)
+        # Wine's own words (a crash's backtrace among them) go to a file of the
+        # artefacts, not a pipe: a service process that inherits it may outlive us.
+        self.wine_log = os.path.join(OPTIONS.artefacts, "%s-%s-wine.log" % (OPTIONS.arch, self.name))
+        with open(self.wine_log, "ab") as log:
+            self.process = subprocess.Popen([launcher(), "Parlanta.exe"], cwd=self.folder, env=env,
+                                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                            stderr=log, start_new_session=True)
         if wait_for_main:
             self.wait_main()
         return self
@@ -274,9 +278,20 @@ class Parlanta:
     def wait_main(self, timeout=20):
         code, out = self.probe.run("wait", "TFormMain", int(timeout * 1000), timeout=timeout + 10)
         if code != 0:
-            raise AssertionError("the main window did not appear")
+            raise AssertionError("the main window did not appear (%s)\n%s" % (
+                "the program still runs" if not self.ended() else "the program ended with status %d" %
+                self.process.returncode, self.wine_log_tail()))
         self.main = int(out)
         return self.main
+
+    def wine_log_tail(self, lines=20):
+        """The last lines Wine wrote for this test's runs, its fixme lines left out."""
+        try:
+            with open(self.wine_log, "rb") as f:
+                text = f.read().decode("latin-1").splitlines()
+        except OSError:
+            return ""
+        return "\n".join([l for l in text if not l.startswith("fixme:")][-lines:])
 
     def dump_main(self):
         return self.probe.dump("TFormMain")
