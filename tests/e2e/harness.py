@@ -94,7 +94,19 @@ class Probe:
     def __init__(self, folder):
         self.exe = os.path.join(folder, "probe.exe")
 
+    # The commands that only look: asked once more when Wine fails them.
+    LOOKS = ("wait", "dump", "find", "windows", "at", "atom", "modules", "resources", "hotkey-taken")
+
     def run(self, *args, timeout=30):
+        code, out = self.run_once(args, timeout)
+        # Wine 8 now and then dies of SIGSEGV as a process ends, outside any
+        # Windows code (a fault of the probe itself would be a Windows exception
+        # with its own status): a look is simply taken again.
+        if code == -signal.SIGSEGV and args and args[0] in self.LOOKS:
+            code, out = self.run_once(args, timeout)
+        return code, out
+
+    def run_once(self, args, timeout):
         # Output goes through a file, not a pipe: a Wine service process that this
         # call happens to start (the desktop) inherits the handle and lives on.
         with tempfile.TemporaryFile() as out:
