@@ -78,5 +78,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     forms::Application::SetMainForm(nullptr);
     app::FormMain = nullptr;
   }
+  forms::Mark("WinMain returns");
   return 0;
 }

@@ -413,9 +413,17 @@ class Parlanta:
             if other is not self and not other.closing and not other.ended():
                 other.kill()
         env = dict(os.environ, **(env or {}))
+        # The program's timeline tells whether it got to the end of WinMain
+        # (wait_end); a test that reads a timeline of its own keeps it.
+        self.timeline = None
+        if "PARLANTA_TIMELINE" not in env:
+            self.timeline = os.path.join(self.top, "timeline.txt")
+            env["PARLANTA_TIMELINE"] = windows_path(self.timeline)
+        self.timeline_from = os.path.getsize(self.timeline) if self.timeline and os.path.exists(self.timeline) else 0
         # Wine's own words (a crash's backtrace among them) go to a file of the
         # artefacts, not a pipe: a service process that inherits it may outlive us.
         self.wine_log = os.path.join(OPTIONS.artefacts, "%s-%s-wine.log" % (OPTIONS.arch, self.name))
+        self.wine_log_from = os.path.getsize(self.wine_log) if os.path.exists(self.wine_log) else 0
         with open(self.wine_log, "ab") as log:
             self.process = subprocess.Popen([launcher(), "Parlanta.exe"], cwd=self.folder, env=env,
                                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
@@ -549,10 +557,42 @@ class Parlanta:
             return None
         self.begin_close()
         try:
-            return self.process.wait(timeout)
+            return self.wait_end(timeout)
         except subprocess.TimeoutExpired:
             self.kill()
             raise AssertionError("the program did not end after its window closed")
+
+    def wait_end(self, timeout):
+        """The program's exit status once it has ended. Wine's own fault, the
+        one allowance of the end-to-end tests (tests/README.md): the program
+        has returned from WinMain (its timeline says so) and no Windows
+        exception was reported, and Wine dies of SIGSEGV as the process ends.
+        That is the program's clean end, 0, and is said on the test's output."""
+        status = self.process.wait(timeout)
+        if status == -signal.SIGSEGV and self.returned_from_winmain() and not self.exception_reported():
+            print("harness: Wine died of SIGSEGV after the program had returned from WinMain (no Windows "
+                  "exception reported); taken as its end", file=sys.stderr)
+            return 0
+        return status
+
+    def returned_from_winmain(self):
+        if not self.timeline:
+            return False
+        try:
+            with open(self.timeline, "rb") as f:
+                f.seek(self.timeline_from)
+                marks = f.read().decode("latin-1").split("\n")
+        except OSError:
+            return False
+        return any(line.endswith(" WinMain returns") for line in marks)
+
+    def exception_reported(self):
+        try:
+            with open(self.wine_log, "rb") as f:
+                f.seek(self.wine_log_from)
+                return b"exception" in f.read().lower()
+        except OSError:
+            return False
 
     def ended(self):
         return self.process is not None and self.process.poll() is not None
@@ -583,10 +623,27 @@ class SimServer:
 
     def __init__(self, folder, *options):
         self.log = os.path.join(folder, "simserver.log")
-        self.process = subprocess.Popen([launcher(), OPTIONS.simserver, "--log", self.log, "--seconds", "300"]
-                                        + list(options), stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL, start_new_session=True)
-        wait_until(lambda: any(l.startswith("ready") for l in self.lines()), 20, 0.05, "the test server")
+        # Its own words and Wine's go to the artefacts, to say why it did not
+        # come up if it does not.
+        self.output = os.path.join(OPTIONS.artefacts, "%s-simserver-wine.log" % OPTIONS.arch)
+        with open(self.output, "ab") as output:
+            self.process = subprocess.Popen([launcher(), OPTIONS.simserver, "--log", self.log, "--seconds", "300"]
+                                            + list(options), stdin=subprocess.PIPE, stdout=output,
+                                            stderr=subprocess.STDOUT, start_new_session=True)
+        # Up or gone, bounded as the program's own start (a Wine process's
+        # start on a busy desktop).
+        try:
+            wait_until(lambda: self.process.poll() is not None or any(l.startswith("ready") for l in self.lines()),
+                       60, 0.05, "the test server")
+        except AssertionError:
+            self.stop()
+            raise AssertionError("the test server did not come up in 60 s (still running); its log: %r; "
+                                 "its output: %s" % (self.lines(), self.output))
+        if not any(l.startswith("ready") for l in self.lines()):
+            status = self.process.returncode
+            self.stop()
+            raise AssertionError("the test server ended with status %s before it was ready; its log: %r; "
+                                 "its output: %s" % (status, self.lines(), self.output))
 
     def set(self, offset, size, value):
         """Stores the number in size bytes at the offset, as the simulator's state

@@ -134,7 +134,7 @@ class ChecklistRun(harness.ParlantaTest):
                                        if w["class"] in ("TFormMain", "TFChecklists", "ParlantaApplication")),
                        2.0, 0.05, "every window to go")
             self.assertFalse(p.ended())
-            code = p.process.wait(20)
+            code = p.wait_end(20)
             ended_at = recorder.elapsed()
         self.assertEqual(code, 0)
         tones = sound.segments(path)

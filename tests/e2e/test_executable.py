@@ -89,7 +89,7 @@ class Executable(harness.ParlantaTest):
         q.start()
         self.assertNotEqual(q.main, p.main)
         self.assertFalse(q.ended())
-        self.assertEqual(p.process.wait(30), 0)
+        self.assertEqual(p.wait_end(30), 0)
         self.assertEqual(q.close(), 0)
 
     def test_it_runs_with_common_controls_6(self):

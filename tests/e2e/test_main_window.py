@@ -258,7 +258,7 @@ class MainWindow(harness.ParlantaTest):
         p.sync()
         self.assertEqual(harness.title_label(p.dump_main())["text"], "")
         p.dismiss(box)
-        self.assertEqual(p.process.wait(30), 0)
+        self.assertEqual(p.wait_end(30), 0)
 
     def test_session_end_saves_the_selections_and_the_volume(self):
         p = self.program()
@@ -275,7 +275,7 @@ class MainWindow(harness.ParlantaTest):
         # Logging off with the program running: the system's end-of-session
         # messages, no WM_CLOSE.
         harness.wine_command("wineboot", "--end-session")
-        self.assertEqual(p.process.wait(30), 0)
+        self.assertEqual(p.wait_end(30), 0)
         s = p.settings()
         self.assertEqual((s.get("checklist"), s.get("device"), s.get("volume")), ("2", "1", "35"))
 

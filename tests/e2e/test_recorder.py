@@ -231,7 +231,7 @@ class Recorder(harness.ParlantaTest):
         box, caption, text = p.wait_message_box()
         self.assertEqual(text, "Item 2 is being recorded. Keep what was recorded?")
         p.dismiss(box)  # Yes
-        self.assertEqual(p.process.wait(30), 0)
+        self.assertEqual(p.wait_end(30), 0)
         self.assert_item(os.path.join(taxi, "2.wav"), 1100, 1.2)
 
 

@@ -132,7 +132,7 @@ class Tray(harness.ParlantaTest):
         # "Exit" closes the program as the close box does: the icon goes, the
         # selections are saved.
         self.choose(self.menu(p), 1)
-        self.assertEqual(p.process.wait(30), 0)
+        self.assertEqual(p.wait_end(30), 0)
         wait_until(lambda: not self.icon_shown(p), 10, 0.1, "the icon to go")
         self.assertEqual(p.settings()["checklist"], "1")
 
