@@ -18,6 +18,10 @@ namespace {
 // program may be starting at this moment.
 constexpr DWORD kFindRunningWindowMilliseconds = 5000;
 
+// When the program's own code first runs (start-up's timeline): every DLL it
+// imports has been loaded and started by then.
+[[maybe_unused]] const bool kRuntimeMarked = (forms::Mark("runtime started"), true);
+
 bool CloseRunningFirst(const std::vector<HWND>& running) {
   const std::optional<DWORD> thisStart = app::IntegrityLevelOf(GetCurrentProcessId());
   for (HWND window : running) {

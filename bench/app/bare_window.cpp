@@ -11,6 +11,10 @@
 //                            font, its group boxes, combo boxes, volume bar, labels and buttons
 //                            (what Wine costs to show them, beside what the program costs)
 //
+// Built twice: bare_window_imported also imports every system DLL Parlanta
+// imports (common controls among them), so Wine loads and starts them before
+// WinMain, as it does for Parlanta; bare_window imports none of them.
+//
 // With PARLANTA_TIMELINE set it marks its steps as Parlanta does (forms/timeline.h).
 
 #include <windows.h>
@@ -20,7 +24,29 @@
 
 #include "forms/timeline.h"
 
+#ifdef BARE_WINDOW_IMPORTED
+#include <mmsystem.h>
+#include <mmreg.h>
+#include <msacm.h>
+#include <objbase.h>
+#include <shellapi.h>
+#endif
+
 namespace {
+
+// When the program's own code first runs: every DLL it imports has been
+// loaded and started by then.
+[[maybe_unused]] const bool kRuntimeMarked = (forms::Mark("runtime started"), true);
+
+#ifdef BARE_WINDOW_IMPORTED
+// One function of each DLL Parlanta imports, so that the linker keeps the import.
+void* const volatile kImported[] = {reinterpret_cast<void*>(&InitCommonControlsEx),
+                                    reinterpret_cast<void*>(&CoInitializeEx),
+                                    reinterpret_cast<void*>(&Shell_NotifyIconW),
+                                    reinterpret_cast<void*>(&timeBeginPeriod),
+                                    reinterpret_cast<void*>(&acmStreamOpen),
+                                    reinterpret_cast<void*>(&RegOpenKeyExW)};
+#endif
 
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_DESTROY) {
@@ -39,12 +65,17 @@ HWND Child(HWND parent, const char* cls, const char* text, DWORD style, int x, i
 
 // Parlanta's main window as its design gives it (at 96 DPI), with none of its logic.
 HWND MakeControls(HINSTANCE instance) {
+  INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
+#ifdef BARE_WINDOW_IMPORTED
+  if (kImported[0] != nullptr) InitCommonControlsEx(&controls);
+#else
   // Loaded here, not imported: the plain bare window stays without it.
   using Init = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
   const auto init = reinterpret_cast<Init>(
       reinterpret_cast<void*>(GetProcAddress(LoadLibraryA("comctl32.dll"), "InitCommonControlsEx")));
-  INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
   if (init) init(&controls);
+#endif
+  forms::Mark("common controls started");
   WNDCLASSA wc{};
   wc.lpfnWndProc = &DefWindowProcA;
   wc.hInstance = instance;

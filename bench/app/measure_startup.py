@@ -6,7 +6,9 @@ is started when PARLANTA_TESTENV is not set):
   and 1000 aircraft, against a bare window with the program's manifest
   (bench/app/bare_window.cpp) started in the same rounds, and beside the same
   bare window made of the main window's system controls by hand (what Wine
-  itself costs to show them);
+  itself costs to show them), once loading common controls when it makes them
+  and once importing every system DLL Parlanta imports, as Parlanta does
+  (Wine then loads and starts them before WinMain);
 - start to the first item heard: Shift+F9 typed as soon as the window shows
   (SendInput, from the timer), the saved aircraft's first checklist's item
   found in the recording of the test desktop's sink;
@@ -157,6 +159,7 @@ def main():
     tree = os.path.join(options.root, options.arch)
     timer = os.path.join(tree, "bench", "app", "startup_timer.exe")
     bare = os.path.join(tree, "bench", "app", "bare_window.exe")
+    bare_imported = os.path.join(tree, "bench", "app", "bare_window_imported.exe")
     exe = os.path.join(tree, "app", "Parlanta.exe")
     wine = WINES[options.arch]
     subprocess.run(["/usr/lib/wine/wineserver", "-p"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
@@ -166,7 +169,11 @@ def main():
     try:
         # The anchor, and Parlanta's main window made by hand of the same
         # system controls with none of the program's logic (what Wine costs for them).
-        programs = [("bare window", bare, "BareWindow"), ("bare + controls", bare, "BareWindow")]
+        # The last is that window importing the system DLLs Parlanta imports,
+        # which Wine then loads and starts before WinMain, as for Parlanta.
+        programs = [("bare window", bare, "BareWindow"), ("bare + controls", bare, "BareWindow"),
+                    ("controls, imports", bare_imported, "BareWindow")]
+        anchors = {name for name, _, cls in programs if cls == "BareWindow"}
         exes = [("", exe)] + [(" (%d)" % (i + 1), path) for i, path in enumerate(options.exe)]
         for size in [int(s) for s in options.sizes.split(",")]:
             for n, (tag, path) in enumerate(exes):
@@ -182,7 +189,7 @@ def main():
                     timeline = os.path.join(base, "timeline-%d-%d.txt" % (rnd, index))
                     env = dict(os.environ, PARLANTA_TIMELINE=winpath(timeline))
                     with tempfile.TemporaryFile() as out:  # a file, not a pipe: see tests/e2e/harness.py
-                        extra = ["args=controls"] if name == "bare + controls" else []
+                        extra = ["args=controls"] if name in ("bare + controls", "controls, imports") else []
                         subprocess.run([wine, timer, winpath(program), cls, "1", "press",
                                         "settle=%d" % options.settle] + extra, stdout=out,
                                        stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL, timeout=300, env=env)
@@ -198,6 +205,9 @@ def main():
             clock.close()
         rate, samples = sound.read_wav(recording)
         reference = statistics.median(r[0] for r in runs["bare window"])
+        # What Wine costs for the same controls with the same DLLs: the rest
+        # of a Parlanta row's time is the program's own work.
+        floor = statistics.median(r[0] for r in runs["controls, imports"])
 
         print("start-up under Wine (%s), %d rounds, medians; the bare window has the program's manifest:" %
               (options.arch, options.rounds))
@@ -205,13 +215,14 @@ def main():
             print("  (%d) = %s" % (i + 1, path))
         print("  %-18s %28s  %28s  %22s" % ("", "visible window, live keys", "first item heard (Shift+F9)",
                                           "memory after %.1f s" % (options.settle / 1000.0)))
+        print("  (x: times the bare window; a program's window beside \"controls, imports\" at the end)")
         for name, _, _ in programs:
             visible = [r[0] for r in runs[name]]
             heard = []
             for r in runs[name]:
                 start = clock.seconds_of(r[1])
                 onset = onset_after(samples, rate, start, start + 5.0)
-                if onset is not None and not name.startswith("bare"):
+                if onset is not None and name not in anchors:
                     heard.append(clock.time_of(onset) - r[1])
             line = "  %-18s %6.0f ms (fastest %4.0f) %5.2fx" % (name, statistics.median(visible), min(visible),
                                                                statistics.median(visible) / reference)
@@ -220,9 +231,11 @@ def main():
                                                            statistics.median(heard) / reference, len(heard),
                                                            len(runs[name]))
             else:
-                line += "  %28s" % ("" if name.startswith("bare") else "never heard")
+                line += "  %28s" % ("" if name in anchors else "never heard")
             line += "  private %6.1f MB, set %6.1f MB" % (statistics.median(r[2] for r in runs[name]) / 1024.0,
                                                          statistics.median(r[3] for r in runs[name]) / 1024.0)
+            if name not in anchors:
+                line += "  %5.2fx the floor" % (statistics.median(visible) / floor)
             print(line)
 
         print("timeline, ms since CreateProcess (medians; a step missing from a build is left blank):")
@@ -233,15 +246,15 @@ def main():
                     if mark not in order:
                         order.append(mark)
         names = [name for name, _, _ in programs]
-        print("  %-26s" % "" + "".join("%14s" % name.replace(" aircraft", " acft") for name in names))
+        print("  %-26s" % "" + "".join("%18s" % name.replace(" aircraft", " acft") for name in names))
         for mark in order:
             cells = []
             for name in names:
                 values = [r[4][mark] for r in runs[name] if mark in r[4]]
-                cells.append("%14.1f" % statistics.median(values) if values else "%14s" % "")
+                cells.append("%18.1f" % statistics.median(values) if values else "%18s" % "")
             print("  %-26s" % mark + "".join(cells))
         print("  %-26s" % "window found by the timer" +
-              "".join("%14.1f" % statistics.median(r[0] for r in runs[name]) for name in names))
+              "".join("%18.1f" % statistics.median(r[0] for r in runs[name]) for name in names))
     finally:
         shutil.rmtree(base, ignore_errors=True)
     return 0
