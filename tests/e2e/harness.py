@@ -417,7 +417,7 @@ class Parlanta:
         # (wait_end); a test that reads a timeline of its own keeps it.
         self.timeline = None
         if "PARLANTA_TIMELINE" not in env:
-            self.timeline = os.path.join(self.top, "timeline.txt")
+            self.timeline = os.path.join(getattr(self, "top", self.folder), "timeline.txt")
             env["PARLANTA_TIMELINE"] = windows_path(self.timeline)
         self.timeline_from = os.path.getsize(self.timeline) if self.timeline and os.path.exists(self.timeline) else 0
         # Wine's own words (a crash's backtrace among them) go to a file of the
