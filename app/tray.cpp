@@ -4,6 +4,7 @@
 
 #include "forms/application.h"
 #include "forms/handles.h"
+#include "forms/system_dll.h"
 
 namespace app {
 namespace {
@@ -17,6 +18,11 @@ NOTIFYICONDATAA BaseRecord(HWND mainWindow) {
 }
 
 }  // namespace
+
+BOOL WINAPI ShellNotifyIcon(DWORD message, NOTIFYICONDATAA* record) {
+  static const auto notify = forms::SystemFunction<decltype(&::Shell_NotifyIconA)>(L"shell32.dll", "Shell_NotifyIconA");
+  return notify ? notify(message, record) : FALSE;
+}
 
 NOTIFYICONDATAA TrayIconAddRecord(HWND mainWindow, HICON icon) {
   NOTIFYICONDATAA record = BaseRecord(mainWindow);

@@ -46,6 +46,10 @@ inline constexpr UINT kTrayMenuExit = 2;
 // icon when it starts again (Explorer restarted, or crashed) and then
 // broadcasts "TaskbarCreated": the icon is added again then, or the program
 // would be unreachable.
+// The shell's Shell_NotifyIconA, from shell32 loaded at the first icon call
+// (forms/system_dll.h): start-up has no icon to show. FALSE without it.
+BOOL WINAPI ShellNotifyIcon(DWORD message, NOTIFYICONDATAA* record);
+
 class TrayIcon {
  public:
   // The shell's answer to one icon call; tests put a shell of their own here.
@@ -54,7 +58,7 @@ class TrayIcon {
   // tests put a recorder here.
   using FilterFunction = BOOL(WINAPI*)(HWND window, UINT message, DWORD action, PCHANGEFILTERSTRUCT status);
 
-  explicit TrayIcon(HWND mainWindow = nullptr, NotifyFunction notify = &::Shell_NotifyIconA,
+  explicit TrayIcon(HWND mainWindow = nullptr, NotifyFunction notify = &ShellNotifyIcon,
                     FilterFunction filter = &::ChangeWindowMessageFilterEx)
       : notify_(notify), filter_(filter) {
     Attach(mainWindow);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "forms/system_dll.h"
+
 namespace audio::win {
 namespace {
 
@@ -17,27 +19,51 @@ std::mutex& AcmDriverLock() {
   return lock;
 }
 
+bool AcmFunctions::Usable() const {
+  return streamOpen && streamClose && streamSize && streamPrepareHeader && streamUnprepareHeader && streamConvert &&
+         formatSuggest;
+}
+
+const AcmFunctions& Acm() {
+  static const AcmFunctions functions = [] {
+    const auto find = [](const char* name) { return forms::SystemFunctionAddress(L"msacm32.dll", name); };
+    AcmFunctions found;
+    found.streamOpen = reinterpret_cast<decltype(found.streamOpen)>(find("acmStreamOpen"));
+    found.streamClose = reinterpret_cast<decltype(found.streamClose)>(find("acmStreamClose"));
+    found.streamSize = reinterpret_cast<decltype(found.streamSize)>(find("acmStreamSize"));
+    found.streamPrepareHeader = reinterpret_cast<decltype(found.streamPrepareHeader)>(find("acmStreamPrepareHeader"));
+    found.streamUnprepareHeader =
+        reinterpret_cast<decltype(found.streamUnprepareHeader)>(find("acmStreamUnprepareHeader"));
+    found.streamConvert = reinterpret_cast<decltype(found.streamConvert)>(find("acmStreamConvert"));
+    found.formatSuggest = reinterpret_cast<decltype(found.formatSuggest)>(find("acmFormatSuggest"));
+    return found;
+  }();
+  return functions;
+}
+
 AcmStream::~AcmStream() {
   const std::lock_guard<std::mutex> lock(AcmDriverLock());
   if (prepared_) {
     header_.cbSrcLength = static_cast<DWORD>(in_.size());
     header_.cbDstLength = static_cast<DWORD>(out_.size());
-    acmStreamUnprepareHeader(stream_, &header_, 0);
+    Acm().streamUnprepareHeader(stream_, &header_, 0);
   }
-  if (stream_ != nullptr) acmStreamClose(stream_, 0);
+  if (stream_ != nullptr) Acm().streamClose(stream_, 0);
 }
 
 bool AcmStream::Open(const WAVEFORMATEX* source, const WAVEFORMATEX& pcm, DWORD outputFrameBytes) {
+  const AcmFunctions& acm = Acm();
+  if (!acm.Usable()) return false;
   const std::lock_guard<std::mutex> lock(AcmDriverLock());
-  if (acmStreamOpen(&stream_, nullptr, const_cast<WAVEFORMATEX*>(source), const_cast<WAVEFORMATEX*>(&pcm), nullptr, 0,
-                    0, ACM_STREAMOPENF_NONREALTIME) != 0) {
+  if (acm.streamOpen(&stream_, nullptr, const_cast<WAVEFORMATEX*>(source), const_cast<WAVEFORMATEX*>(&pcm), nullptr, 0,
+                     0, ACM_STREAMOPENF_NONREALTIME) != 0) {
     stream_ = nullptr;
     return false;
   }
   // A block larger than the input buffer could never be converted.
   const DWORD inputBytes = std::max<DWORD>(kInputBytes, 2u * source->nBlockAlign);
   DWORD outBytes = 0;
-  if (acmStreamSize(stream_, inputBytes, &outBytes, ACM_STREAMSIZEF_SOURCE) != 0 || outBytes == 0) return false;
+  if (acm.streamSize(stream_, inputBytes, &outBytes, ACM_STREAMSIZEF_SOURCE) != 0 || outBytes == 0) return false;
   out_.resize(outBytes + 4 * outputFrameBytes);
   in_.resize(inputBytes);
   header_.cbStruct = sizeof header_;
@@ -45,7 +71,7 @@ bool AcmStream::Open(const WAVEFORMATEX* source, const WAVEFORMATEX& pcm, DWORD 
   header_.cbSrcLength = static_cast<DWORD>(in_.size());
   header_.pbDst = out_.data();
   header_.cbDstLength = static_cast<DWORD>(out_.size());
-  if (acmStreamPrepareHeader(stream_, &header_, 0) != 0) return false;
+  if (acm.streamPrepareHeader(stream_, &header_, 0) != 0) return false;
   prepared_ = true;
   return true;
 }
@@ -71,7 +97,7 @@ bool AcmStream::Run(DWORD endFlag, std::vector<std::int16_t>& pcm) {
     header_.cbDstLength = static_cast<DWORD>(out_.size());
     header_.cbSrcLengthUsed = header_.cbDstLengthUsed = 0;
     const DWORD flags = ACM_STREAMCONVERTF_BLOCKALIGN | (started_ ? 0 : ACM_STREAMCONVERTF_START) | endFlag;
-    if (acmStreamConvert(stream_, &header_, flags) != 0) return false;
+    if (Acm().streamConvert(stream_, &header_, flags) != 0) return false;
     started_ = true;
     const DWORD used = std::min<DWORD>(header_.cbSrcLengthUsed, static_cast<DWORD>(held_));
     const DWORD produced = std::min<DWORD>(header_.cbDstLengthUsed, static_cast<DWORD>(out_.size()));

@@ -23,6 +23,21 @@ namespace audio::win {
 // (seen in the probe's test of several threads). Conversions need no lock.
 std::mutex& AcmDriverLock();
 
+// The manager's functions, from msacm32 loaded with the first compressed
+// item, not at start-up (forms/system_dll.h). Any of them nullptr: the
+// manager is not there, and nothing compressed opens.
+struct AcmFunctions {
+  decltype(&::acmStreamOpen) streamOpen;
+  decltype(&::acmStreamClose) streamClose;
+  decltype(&::acmStreamSize) streamSize;
+  decltype(&::acmStreamPrepareHeader) streamPrepareHeader;
+  decltype(&::acmStreamUnprepareHeader) streamUnprepareHeader;
+  decltype(&::acmStreamConvert) streamConvert;
+  decltype(&::acmFormatSuggest) formatSuggest;
+  bool Usable() const;
+};
+const AcmFunctions& Acm();
+
 class AcmStream {
  public:
   AcmStream() = default;

@@ -23,8 +23,9 @@ class AcmWavCodec final : public WavBlockCodec {
     MMRESULT suggested = 0;
     {
       const std::lock_guard<std::mutex> lock(AcmDriverLock());
-      suggested = acmFormatSuggest(nullptr, source, &pcm, sizeof pcm,
-                                   ACM_FORMATSUGGESTF_WFORMATTAG | ACM_FORMATSUGGESTF_WBITSPERSAMPLE);
+      if (!Acm().Usable()) return false;
+      suggested = Acm().formatSuggest(nullptr, source, &pcm, sizeof pcm,
+                                      ACM_FORMATSUGGESTF_WFORMATTAG | ACM_FORMATSUGGESTF_WBITSPERSAMPLE);
     }
     if (suggested != 0 || pcm.wBitsPerSample != 16 || pcm.nChannels == 0) return false;
     rate_ = pcm.nSamplesPerSec;

@@ -5,11 +5,21 @@
 
 #include <windows.h>
 #include <objbase.h>
+#include <propidl.h>
 
 #include <string>
 #include <utility>
 
 namespace audio::win {
+
+// COM's functions, from ole32 loaded on their first call (forms/system_dll.h):
+// the sound threads want COM, the window does not. Without ole32 they fail
+// (E_NOTIMPL) and free nothing.
+HRESULT ComInitialize(DWORD model) noexcept;
+void ComUninitialize() noexcept;
+HRESULT ComCreateInstance(REFCLSID type, REFIID wanted, void** made) noexcept;
+void ComTaskMemFree(void* memory) noexcept;
+void ComClearPropVariant(PROPVARIANT* value) noexcept;
 
 template <typename T>
 class ComPtr {
@@ -47,9 +57,9 @@ class ComPtr {
 // COM for the calling thread, undone at scope end when this call did it.
 class ComApartment {
  public:
-  explicit ComApartment(DWORD model) : hr_(CoInitializeEx(nullptr, model)) {}
+  explicit ComApartment(DWORD model) : hr_(ComInitialize(model)) {}
   ~ComApartment() {
-    if (SUCCEEDED(hr_)) CoUninitialize();
+    if (SUCCEEDED(hr_)) ComUninitialize();
   }
   ComApartment(const ComApartment&) = delete;
   ComApartment& operator=(const ComApartment&) = delete;
@@ -65,12 +75,12 @@ template <typename T>
 class CoTaskMem {
  public:
   CoTaskMem() = default;
-  ~CoTaskMem() { CoTaskMemFree(p_); }
+  ~CoTaskMem() { ComTaskMemFree(p_); }
   CoTaskMem(const CoTaskMem&) = delete;
   CoTaskMem& operator=(const CoTaskMem&) = delete;
   T* get() const { return p_; }
   T** Put() {
-    CoTaskMemFree(p_);
+    ComTaskMemFree(p_);
     p_ = nullptr;
     return &p_;
   }

@@ -20,7 +20,7 @@ const PROPERTYKEY kFriendlyName = {{0xa45c254e, 0xdf1c, 0x4efd, {0x80, 0x20, 0x6
 class PropVariant {
  public:
   PropVariant() { PropVariantInit(&v_); }
-  ~PropVariant() { PropVariantClear(&v_); }
+  ~PropVariant() { ComClearPropVariant(&v_); }
   PropVariant(const PropVariant&) = delete;
   PropVariant& operator=(const PropVariant&) = delete;
   PROPVARIANT* get() { return &v_; }
@@ -36,8 +36,8 @@ std::vector<DeviceEntry> FixedDevices() { return {{kNoSoundName, "", L""}, {kDef
 // must be usable on the thread.
 void ListEndpoints(EDataFlow flow, const char* unnamed, std::vector<DeviceEntry>& out) {
   ComPtr<IMMDeviceEnumerator> enumerator;
-  if (const HRESULT made = CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL,
-                                            __uuidof(IMMDeviceEnumerator), enumerator.PutVoid());
+  if (const HRESULT made =
+          ComCreateInstance(__uuidof(MMDeviceEnumerator), __uuidof(IMMDeviceEnumerator), enumerator.PutVoid());
       FAILED(made)) {
     forms::TraceHresult("CoCreateInstance MMDeviceEnumerator", made);
     return;

@@ -131,9 +131,9 @@ void WasapiCapture::Run() noexcept {
     DWORD state = 0;
     if (!com.Usable() || !bufferEvent) {
       take_->Fail(E_FAIL, CaptureError::kOther);
-    } else if (failed(CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL, __uuidof(IMMDeviceEnumerator),
-                                       enumerator.PutVoid()),
-                      "CoCreateInstance MMDeviceEnumerator") ||
+    } else if (failed(
+                   ComCreateInstance(__uuidof(MMDeviceEnumerator), __uuidof(IMMDeviceEnumerator), enumerator.PutVoid()),
+                   "CoCreateInstance MMDeviceEnumerator") ||
                failed(
                    defaultInput ? enumerator->GetDefaultAudioEndpoint(eCapture, eConsole, device.Put())
                                 : enumerator->GetDevice(endpointId_.c_str(), device.Put()),

@@ -248,9 +248,9 @@ class WasapiEndpoints final : public RenderEndpoints {
   bool Prepared() {
     if (enumerator_) return true;
     if (!comUsable_) return false;
-    return !Failed(CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL, __uuidof(IMMDeviceEnumerator),
-                                    enumerator_.PutVoid()),
-                   "CoCreateInstance MMDeviceEnumerator");
+    return !Failed(
+        ComCreateInstance(__uuidof(MMDeviceEnumerator), __uuidof(IMMDeviceEnumerator), enumerator_.PutVoid()),
+        "CoCreateInstance MMDeviceEnumerator");
   }
 
   Mixer& mixer_;
