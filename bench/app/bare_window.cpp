@@ -26,10 +26,6 @@
 
 #ifdef BARE_WINDOW_IMPORTED
 #include <mmsystem.h>
-#include <mmreg.h>
-#include <msacm.h>
-#include <objbase.h>
-#include <shellapi.h>
 #endif
 
 namespace {
@@ -41,10 +37,7 @@ namespace {
 #ifdef BARE_WINDOW_IMPORTED
 // One function of each DLL Parlanta imports, so that the linker keeps the import.
 void* const volatile kImported[] = {reinterpret_cast<void*>(&InitCommonControlsEx),
-                                    reinterpret_cast<void*>(&CoInitializeEx),
-                                    reinterpret_cast<void*>(&Shell_NotifyIconW),
                                     reinterpret_cast<void*>(&timeBeginPeriod),
-                                    reinterpret_cast<void*>(&acmStreamOpen),
                                     reinterpret_cast<void*>(&RegOpenKeyExW)};
 #endif
 
