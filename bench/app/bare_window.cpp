@@ -37,8 +37,7 @@ namespace {
 #ifdef BARE_WINDOW_IMPORTED
 // One function of each DLL Parlanta imports, so that the linker keeps the import.
 void* const volatile kImported[] = {reinterpret_cast<void*>(&InitCommonControlsEx),
-                                    reinterpret_cast<void*>(&timeBeginPeriod),
-                                    reinterpret_cast<void*>(&RegOpenKeyExW)};
+                                    reinterpret_cast<void*>(&timeBeginPeriod), reinterpret_cast<void*>(&RegOpenKeyExW)};
 #endif
 
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
