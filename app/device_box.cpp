@@ -82,6 +82,11 @@ void DeviceBox::Choose(int entry) {
 }
 
 void DeviceBox::OpenSaved(const SettingsFile& settings, bool restore, std::uint32_t rate, std::uint32_t flags) {
+  TakeSaved(settings, restore);
+  Open(rate, flags);
+}
+
+void DeviceBox::TakeSaved(const SettingsFile& settings, bool restore) {
   restore_ = restore;
   if (restore) {
     saved_ = {settings.Read("deviceid"), settings.Read("devicename"), settings.Read("device")};
@@ -95,6 +100,11 @@ void DeviceBox::OpenSaved(const SettingsFile& settings, bool restore, std::uint3
         forms::Application::ShowException(error.what());
       }
     }
+  }
+}
+
+void DeviceBox::Open(std::uint32_t rate, std::uint32_t flags) {
+  if (restore_) {
     // The device the box shows is the one that plays: by its id when it is
     // not listed, so that the library plays on Default and returns to it when
     // it comes.

@@ -43,7 +43,13 @@ class DeviceBox {
   // back. Nothing restored opens device 1, as ever. The library opens the
   // device on its own thread (SoundInitSaved or SoundInit with `rate` and
   // `flags`, and SoundStart); items played meanwhile sound once it is open.
+  // The same in two steps: TakeSaved reads the file (and says a bad index in
+  // its place among start-up's boxes), Open starts the library. Start-up opens
+  // once the window shows: the library's threads load the system's sound DLLs,
+  // which would hold the window's first show behind them under Wine.
   void OpenSaved(const SettingsFile& settings, bool restore, std::uint32_t rate, std::uint32_t flags);
+  void TakeSaved(const SettingsFile& settings, bool restore);
+  void Open(std::uint32_t rate, std::uint32_t flags);
   // The pilot's pick of `entry` has just been opened (the box's change event).
   void Picked(int entry);
   // Shut-down: device (the chosen device's index), devicename and deviceid.

@@ -196,9 +196,10 @@ void TFormMain::FormCreate() {
 
     simLink_.CatchUp();
     if (settings.Read("key1") != "-1") RestoreAircraft(settings);
-    // The device the box shows is the one that is opened (Default when it is away).
-    devices_->OpenSaved(settings, settings.Read("key1") != "-1", kOutputRate, kOutputFlags);
-    forms::Mark("device opened");
+    // The device the box shows is the one that is opened (Default when it is
+    // away); opened once the window shows (StartUpShown), before any press.
+    devices_->TakeSaved(settings, settings.Read("key1") != "-1");
+    deviceDue_ = true;
 
     // The browser is made and filled once the window shows (StartUpShown).
     browserDue_ = true;
@@ -230,6 +231,13 @@ void TFormMain::FinishStartUp() {
 
 void TFormMain::StartUpShown() {
   if (closed_) return;
+  // First of all that comes after the window shows: a press is only ever
+  // handled after this, so it finds the library started (and sounds as soon
+  // as the device is open).
+  if (std::exchange(deviceDue_, false)) {
+    devices_->Open(kOutputRate, kOutputFlags);
+    forms::Mark("device opened");
+  }
   // A press the pilot made as soon as the window showed comes first: its
   // checklist starts at once, and this follows inside its run.
   MSG press;

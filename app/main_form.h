@@ -157,6 +157,7 @@ class TFormMain : public forms::Form {
   hotkeys::PressGate presses_{hotkeys_};
   bool startUpFinished_ = false;
   bool browserDue_ = false;  // start-up got as far as the browser: made once the window shows
+  bool deviceDue_ = false;   // the saved device is taken: opened once the window shows
   // A triggered start that came before start-up was over: posted again then.
   bool triggeredStartHeld_ = false;
   // The link is kept for the checks while the chosen aircraft has checks and
