@@ -24,7 +24,10 @@ stop_desktops() {
     [ -f "$top/build/testenv-d$i/desktop.env" ] && (testenv_enter "$top/build/testenv-d$i"; testenv_stop)
   done
   testenv_stop
+  rm -f "$desktop_list" "$desktop_setting"
 }
+desktop_list="$top/build/testenv/desktops.json"
+desktop_setting="$top/build/testenv/desktops.cmake"
 trap stop_desktops EXIT
 echo "== starting the test desktops"
 starting=()
@@ -34,13 +37,15 @@ for i in $(seq 1 "$desktops"); do
 done
 testenv_start "$top/build/testenv"
 for pid in "${starting[@]}"; do wait "$pid"; done
-desktop_list="$top/build/testenv/desktops.json"
 {
   printf '{"version": {"major": 1, "minor": 0}, "local": [{"desktops": ['
   for i in $(seq 1 "$desktops"); do printf '%s{"id": "d%d"}' "$([ "$i" = 1 ] || echo ', ')" "$i"; done
   printf ']}]}\n'
 } >"$desktop_list"
+# CTest's own variable for the file of resources it hands out; the CTest file
+# over the trees reads it (tools/build.sh), for this run only.
+printf 'set(CTEST_RESOURCE_SPEC_FILE "%s")\n' "$desktop_list" >"$desktop_setting"
 
 echo "== running the tests"
 # The end-to-end tests mostly wait: one more at a time for each desktop.
-ctest --test-dir "$top/build" --output-on-failure --resource-spec-file "$desktop_list" -j "$(($(nproc) + desktops))" "$@"
+ctest --test-dir "$top/build" --output-on-failure -j "$(($(nproc) + desktops))" "$@"

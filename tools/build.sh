@@ -43,6 +43,8 @@ done
   for tree in native tsan i686 x86_64; do
     if [ -f "$root/$tree/CTestTestfile.cmake" ]; then echo "subdirs(\"$tree\")"; fi
   done
+  # While test.sh runs, its list of the desktops for CTest to hand out.
+  echo "include(\"$root/testenv/desktops.cmake\" OPTIONAL)"
   for tree in native tsan i686 x86_64; do
     if [ -f "$root/$tree/desktop-tests.txt" ]; then cat "$root/$tree/desktop-tests.txt"; fi
   done | sort -u | sed -n 's/^\(.\+\)$/set_tests_properties(\1 PROPERTIES RESOURCE_GROUPS desktops:1)/p'
