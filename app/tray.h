@@ -42,14 +42,14 @@ enum class TrayMenuChoice { None, Show, Exit };
 inline constexpr UINT kTrayMenuShow = 1;
 inline constexpr UINT kTrayMenuExit = 2;
 
-// The icon and whether the program sits in the tray. The shell forgets every
-// icon when it starts again (Explorer restarted, or crashed) and then
-// broadcasts "TaskbarCreated": the icon is added again then, or the program
-// would be unreachable.
 // The shell's Shell_NotifyIconA, from shell32 loaded at the first icon call
 // (forms/system_dll.h): start-up has no icon to show. FALSE without it.
 BOOL WINAPI ShellNotifyIcon(DWORD message, NOTIFYICONDATAA* record);
 
+// The icon and whether the program sits in the tray. The shell forgets every
+// icon when it starts again (Explorer restarted, or crashed) and then
+// broadcasts "TaskbarCreated": the icon is added again then, or the program
+// would be unreachable.
 class TrayIcon {
  public:
   // The shell's answer to one icon call; tests put a shell of their own here.
