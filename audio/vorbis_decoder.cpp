@@ -76,13 +76,20 @@ std::uint32_t Le32(const std::uint8_t* p) {
 
 // The comment header is the packet that starts the second page, as stb_vorbis
 // reads it: segments joined across pages until one shorter than 255 bytes.
+// A page it would not join (another structure version, a later page not
+// flagged as carrying the packet on, a page without segments, where it would
+// reuse the last page's lacing) ends its packet early, and it then reads the
+// rest of the header as lengths of all ones: such a file is refused.
 bool ReadCommentPacket(ByteSource& src, std::vector<std::uint8_t>& packet) {
+  constexpr std::uint8_t kContinuedPacket = 1;
   std::uint8_t header[27];
   std::uint8_t lacing[255];
   std::vector<std::uint8_t> body;
   for (int page = 0; page < kMaxHeaderPages; ++page) {
-    if (src.Read(header, 27) != 27 || std::memcmp(header, "OggS", 4) != 0) return false;
+    if (src.Read(header, 27) != 27 || std::memcmp(header, "OggS", 4) != 0 || header[4] != 0) return false;
     const std::size_t segments = header[26];
+    if (page > 0 && segments == 0) return false;
+    if (page > 1 && (header[5] & kContinuedPacket) == 0) return false;
     if (src.Read(lacing, segments) != segments) return false;
     std::size_t bodyBytes = 0;
     for (std::size_t i = 0; i < segments; ++i) bodyBytes += lacing[i];

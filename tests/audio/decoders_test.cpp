@@ -298,6 +298,42 @@ TEST(VorbisDecoder, CommentHeadersOfManyEmptyCommentsPlayLikeAnyOther) {
   }
 }
 
+TEST(VorbisDecoder, ACommentHeaderWhoseLaterPageTheDecoderCannotReadIsRefused) {
+  // The decoder reads a comment that runs on past a page it cannot take as
+  // part of the packet as lengths of all ones: its arena pointer then walks
+  // out of the arena. Such a file is refused before it is opened.
+  const auto bytes = audio::ReadFile(audio::DataPath("tone440_mono.ogg"));
+  const auto crafted = audio::WithEmptyComments(bytes, 40000);  // 160 kB: three pages
+  auto pageSize = [&](std::size_t at) {
+    std::size_t body = 0;
+    for (std::size_t i = 0; i < crafted[at + 26]; ++i) body += crafted[at + 27 + i];
+    return 27 + crafted[at + 26] + body;
+  };
+  const std::size_t second = pageSize(0);
+  const std::size_t third = second + pageSize(second);
+  struct Case {
+    const char* what;
+    std::size_t at;
+    std::uint8_t value;
+  };
+  const Case cases[] = {
+      {"a later page of another stream structure version", third + 4, 0xFF},
+      {"a later page that does not carry the packet on", third + 5, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::uint8_t> damaged = crafted;
+    damaged[c.at] = c.value;
+    EXPECT_FALSE(OpenMemory(damaged)) << c.what;
+  }
+  // A page without segments, which the decoder reads with the last page's lacing.
+  std::vector<std::uint8_t> empty(crafted.begin() + static_cast<std::ptrdiff_t>(third),
+                                  crafted.begin() + static_cast<std::ptrdiff_t>(third + 27));
+  empty[26] = 0;
+  std::vector<std::uint8_t> withEmptyPage = crafted;
+  withEmptyPage.insert(withEmptyPage.begin() + static_cast<std::ptrdiff_t>(third), empty.begin(), empty.end());
+  EXPECT_FALSE(OpenMemory(withEmptyPage)) << "an empty page inside the packet";
+}
+
 // --- MP3 framing -----------------------------------------------------------
 
 TEST(Mp3Header, ReadsTheFieldsOfLayerThreeAndRejectsTheRest) {
