@@ -66,6 +66,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   forms::Application::SetTitle("Parlanta");
   {
     app::TFormMain form;
+    forms::Mark("main form made");
     app::FormMain = &form;
     forms::Application::SetMainForm(&form);
     form.Build();

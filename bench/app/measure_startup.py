@@ -15,10 +15,15 @@ is started when PARLANTA_TESTENV is not set):
 - the program's memory (private bytes, working set) once it has run on for
   the settling time after its window;
 - the timeline of each start: the program's own marks (forms/timeline.h,
-  PARLANTA_TIMELINE), the median time of each since CreateProcess.
+  PARLANTA_TIMELINE), the median time of each since CreateProcess;
+- where Wine's own time goes: the bare window, the floor and Parlanta with one
+  aircraft started again with Wine's trace of DLL loads (--trace runs of each),
+  each system DLL's load beside the program's marks, so that what Wine does
+  before the program's first code and before its window is seen call by call.
 
     python3 bench/app/measure_startup.py [BUILD_ROOT] [--arch i686|x86_64] [--rounds N]
                                          [--sizes 1,100,1000] [--settle MS] [--exe PATH ...]
+                                         [--trace RUNS]
 
 --exe (repeatable) times other builds of Parlanta.exe beside the tree's own,
 in the same rounds: an older one, to compare.
@@ -141,6 +146,45 @@ def read_timeline(path, start_counter):
     return marks
 
 
+def start_once(wine, timer, name, program, cls, timeline, settle, trace=None):
+    """One timed start: the timer's fields (see bench/app/startup_timer.cpp).
+    trace: a file for Wine's own trace of the start, or None."""
+    env = dict(os.environ, PARLANTA_TIMELINE=winpath(timeline))
+    if trace:
+        env["WINEDEBUG"] = "+pid,+timestamp,+loaddll,+process"
+    with tempfile.TemporaryFile() as out, open(trace or os.devnull, "wb") as err:
+        # A file, not a pipe: see tests/e2e/harness.py.
+        extra = ["args=controls"] if name in ("bare + controls", "controls, imports") else []
+        subprocess.run([wine, timer, winpath(program), cls, "1", "press", "settle=%d" % settle] + extra,
+                       stdout=out, stderr=err, stdin=subprocess.DEVNULL, timeout=300, env=env)
+        out.seek(0)
+        return out.read().decode().split()
+
+
+def read_dll_loads(trace):
+    """{DLL name: ms since CreateProcess} of the started program (the timer's
+    child), from Wine's trace: "<s.ms>:<pid>:<tid>:trace:<channel>:..."."""
+    start, child, loads = None, None, {}
+    with open(trace, encoding="utf-8", errors="replace") as f:
+        for line in f:
+            parts = line.split(":", 4)
+            if len(parts) < 5:
+                continue
+            try:
+                ms = float(parts[0]) * 1000.0
+            except ValueError:
+                continue
+            text = parts[4]
+            if start is None and "CreateProcessInternalW" in text:
+                start = ms
+            elif child is None and "NtCreateUserProcess" in text and " pid " in text:
+                child = text.split(" pid ")[1].split()[0].lstrip("0")
+            elif child and parts[1].lstrip("0") == child and "build_module Loaded" in text:
+                dll = text.split('"')[1].replace("\\\\", "\\").rsplit("\\", 1)[-1].lower()
+                loads.setdefault(dll, ms - start)
+    return loads
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("root", nargs="?", default=os.path.join(TOP, "build"))
@@ -149,6 +193,7 @@ def main():
     parser.add_argument("--sizes", default="1,100,1000")
     parser.add_argument("--settle", type=int, default=2500)
     parser.add_argument("--exe", action="append", default=[])
+    parser.add_argument("--trace", type=int, default=3)
     options = parser.parse_args()
 
     code = harness.rerun_in_test_desktop(__file__, "parlanta-bench-startup-")
@@ -187,14 +232,7 @@ def main():
             for rnd in range(options.rounds + 1):
                 for index, (name, program, cls) in enumerate(programs):
                     timeline = os.path.join(base, "timeline-%d-%d.txt" % (rnd, index))
-                    env = dict(os.environ, PARLANTA_TIMELINE=winpath(timeline))
-                    with tempfile.TemporaryFile() as out:  # a file, not a pipe: see tests/e2e/harness.py
-                        extra = ["args=controls"] if name in ("bare + controls", "controls, imports") else []
-                        subprocess.run([wine, timer, winpath(program), cls, "1", "press",
-                                        "settle=%d" % options.settle] + extra, stdout=out,
-                                       stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL, timeout=300, env=env)
-                        out.seek(0)
-                        fields = out.read().decode().split()
+                    fields = start_once(wine, timer, name, program, cls, timeline, options.settle)
                     visible, start = float(fields[0]), float(fields[1])
                     if visible < 0:
                         print("%s: the window never appeared" % name)
@@ -255,9 +293,38 @@ def main():
             print("  %-26s" % mark + "".join(cells))
         print("  %-26s" % "window found by the timer" +
               "".join("%18.1f" % statistics.median(r[0] for r in runs[name]) for name in names))
+        if options.trace > 0:
+            print_wine_trace(options, wine, timer, base, programs)
     finally:
         shutil.rmtree(base, ignore_errors=True)
     return 0
+
+
+def print_wine_trace(options, wine, timer, base, programs):
+    """The DLL loads of the bare window, the floor and the first Parlanta
+    row, each beside its own marks, in ms since CreateProcess (medians)."""
+    traced = [p for p in programs if p[0] in ("bare window", "controls, imports")]
+    traced += [p for p in programs if p[2] == "TFormMain"][:1]
+    rows = {}
+    for run in range(options.trace):
+        for index, (name, program, cls) in enumerate(traced):
+            timeline = os.path.join(base, "trace-timeline-%d-%d.txt" % (run, index))
+            trace = os.path.join(base, "trace-%d-%d.txt" % (run, index))
+            fields = start_once(wine, timer, name, program, cls, timeline, options.settle, trace)
+            steps = {"DLL " + dll: ms for dll, ms in read_dll_loads(trace).items()}
+            steps.update(read_timeline(timeline, float(fields[1])))
+            steps["window found by the timer"] = float(fields[0])
+            rows.setdefault(name, []).append(steps)
+    print("Wine's own steps (%d starts of each with Wine's trace of DLL loads, which is in ms and slows them a"
+          " little), ms since CreateProcess, medians:" % options.trace)
+    for name, _, _ in traced:
+        print("  %s:" % name)
+        steps = {}
+        for run in rows[name]:
+            for step, ms in run.items():
+                steps.setdefault(step, []).append(ms)
+        for step, values in sorted(steps.items(), key=lambda item: statistics.median(item[1])):
+            print("    %7.1f  %s" % (statistics.median(values), step))
 
 
 if __name__ == "__main__":
