@@ -31,6 +31,7 @@ struct ApplicationState {
   Form* mainForm = nullptr;
   bool terminated = false;
   HICON icon = nullptr;
+  HICON smallIcon = nullptr;
   std::deque<MSG> held;
   bool heldTimer = false;
 };
@@ -107,12 +108,18 @@ void Application::Initialize(HINSTANCE instance) {
   InitCommonControlsEx(&controls);
   state.icon = LoadIconW(instance, MAKEINTRESOURCEW(1));
   if (!state.icon) state.icon = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
+  // Loaded once for both window classes: a class given only the large icon
+  // makes its own small one from the resource again.
+  state.smallIcon =
+      static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                    GetSystemMetrics(SM_CYSMICON), LR_SHARED));
 
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof(wc);
   wc.lpfnWndProc = &ApplicationWindowProc;
   wc.hInstance = instance;
   wc.hIcon = state.icon;
+  wc.hIconSm = state.smallIcon;
   wc.lpszClassName = kApplicationClass;
   if (!RegisterClassExW(&wc)) TraceLastError("RegisterClassExW TApplication");
   // Zero-sized: all it shows is its taskbar button.
@@ -309,6 +316,7 @@ std::string Application::ExeName() {
 }
 
 HICON Application::Icon() { return State().icon; }
+HICON Application::SmallIcon() { return State().smallIcon; }
 
 void Application::Minimize() {
   ShowOwnedForms(false);

@@ -68,6 +68,7 @@ class Application {
 
   static std::string ExeName();
   static HICON Icon();
+  static HICON SmallIcon();  // the icon at the small size, or null
 
   // Minimising the main form minimises the application; the handler runs after it.
   static void Minimize();

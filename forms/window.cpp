@@ -205,6 +205,7 @@ void Form::Create(const Layout& layout, HWND owner) {
     wc.lpfnWndProc = &Window::ClassWindowProc;
     wc.hInstance = Application::Instance();
     wc.hIcon = Application::Icon();
+    wc.hIconSm = Application::SmallIcon();
     wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
     wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(layout.backgroundColor + 1));
     wc.lpszClassName = className.c_str();
