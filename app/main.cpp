@@ -69,6 +69,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     forms::Mark("main form made");
     app::FormMain = &form;
     forms::Application::SetMainForm(&form);
+    form.StartListingAircraft();
     form.Build();
     forms::Mark("main window built");
     app::AcceptActivateMessage(form.Handle());

@@ -52,6 +52,13 @@ BOOL CALLBACK FindOpenDialog(HWND hwnd, LPARAM param) {
 
 }  // namespace
 
+void TFormMain::StartListingAircraft() {
+  // A pack of a thousand aircraft takes 9 ms to list under Wine, the window
+  // some 80 ms to make: the one is done while the other is.
+  aircraftListing_ = std::async(std::launch::async, &catalogue::ListAircraftFolders,
+                                catalogue::ChecklistRoot(FolderOf(forms::Application::ExeName())));
+}
+
 void TFormMain::Build() {
   Layout layout;
   layout.className = "TFormMain";
@@ -165,7 +172,12 @@ void TFormMain::FormCreate() {
     state_.CustomChecklists.clear();
     state_.AppClosing = false;
     appDir_ = FolderOf(forms::Application::ExeName());
-    CBFolder.SetItems(catalogue::ListAircraftFolders(catalogue::ChecklistRoot(appDir_)));
+    // Kept for the saved aircraft's look-up below: reading a pack's names back
+    // out of the box costs two calls into the control for each.
+    const std::vector<std::string> aircraft = aircraftListing_.valid()
+                                                  ? aircraftListing_.get()
+                                                  : catalogue::ListAircraftFolders(catalogue::ChecklistRoot(appDir_));
+    CBFolder.SetItems(aircraft);
     forms::Mark("aircraft box filled");
 
     const SettingsFile settings(appDir_);
@@ -195,7 +207,7 @@ void TFormMain::FormCreate() {
     forms::Mark("device box filled");
 
     simLink_.CatchUp();
-    if (settings.Read("key1") != "-1") RestoreAircraft(settings);
+    if (settings.Read("key1") != "-1") RestoreAircraft(settings, aircraft);
     // The device the box shows is the one that is opened (Default when it is
     // away); opened once the window shows (StartUpShown), before any press.
     devices_->TakeSaved(settings, settings.Read("key1") != "-1");
@@ -338,9 +350,7 @@ void TFormMain::RestoreSelection(forms::ComboBox& box, const std::string& value)
 
 // By name, so that a folder added before it in the list does not choose
 // another aircraft; a file without the name (an older one) by index.
-void TFormMain::RestoreAircraft(const SettingsFile& settings) {
-  std::vector<std::string> aircraft;
-  for (int i = 0; i < CBFolder.ItemCount(); ++i) aircraft.push_back(CBFolder.Item(i));
+void TFormMain::RestoreAircraft(const SettingsFile& settings, const std::vector<std::string>& aircraft) {
   if (const std::optional<int> entry = catalogue::SavedAircraftEntry(aircraft, settings.Read("aircraft")))
     CBFolder.SetItemIndex(*entry);
   else RestoreSelection(CBFolder, settings.Read("checklist"));

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +32,10 @@ class TFormMain : public forms::Form {
   static constexpr const char* kCaption = "Parlanta 1.2";
   static constexpr const char* kConnectedCaption = "Parlanta 1.2 - Connected";
 
+  // Lists the pack's aircraft on a thread of its own while the window is
+  // made; FormCreate fills the aircraft box from it (and lists them itself
+  // when this was not called).
+  void StartListingAircraft();
   // Creates the window and its components, hidden.
   void Build();
   // The start-up sequence; an error that escapes a step ends it there and is
@@ -118,7 +123,8 @@ class TFormMain : public forms::Form {
   // A checklist is to start by itself (the run's posted message).
   void TriggeredStartArrived();
   // Selects the aircraft chosen last, by its name or its index.
-  void RestoreAircraft(const SettingsFile& settings);
+  // aircraft: the names the aircraft box was filled with, in its order.
+  void RestoreAircraft(const SettingsFile& settings, const std::vector<std::string>& aircraft);
   // Selects a saved index in a box; see the start-up sequence.
   void RestoreSelection(forms::ComboBox& box, const std::string& value);
 
@@ -149,6 +155,7 @@ class TFormMain : public forms::Form {
   void FillDeviceBox();
 
   std::string appDir_;
+  std::future<std::vector<std::string>> aircraftListing_;
   run::RunState state_;
   // The device box's list, the pilot's chosen device and what it shows.
   std::unique_ptr<DeviceBox> devices_;
