@@ -64,9 +64,10 @@ class VorbisDecoder final : public Decoder {
 };
 
 // stb_vorbis trusts the lengths in the comment header: a negative or huge
-// one makes it write outside its buffers. The whole header is therefore read
+// one makes it write outside its buffers. The header pages are therefore read
 // here first and the file refused unless every length fits the packet.
 constexpr std::size_t kMaxCommentPacketBytes = 1 << 20;
+constexpr std::size_t kMaxHeaderBytes = kMaxArenaBytes;
 constexpr int kMaxHeaderPages = 512;
 
 std::uint32_t Le32(const std::uint8_t* p) {
@@ -74,35 +75,50 @@ std::uint32_t Le32(const std::uint8_t* p) {
          (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
 
+struct HeaderPages {
+  std::vector<std::uint8_t> bytes;    // every page up to the one the setup header ends on
+  std::vector<std::uint8_t> comment;  // the comment header
+};
+
 // The comment header is the packet that starts the second page, as stb_vorbis
-// reads it: segments joined across pages until one shorter than 255 bytes.
-// A page it would not join (another structure version, a later page not
-// flagged as carrying the packet on, a page without segments, where it would
-// reuse the last page's lacing) ends its packet early, and it then reads the
-// rest of the header as lengths of all ones: such a file is refused.
-bool ReadCommentPacket(ByteSource& src, std::vector<std::uint8_t>& packet) {
+// reads it: segments joined across pages until one shorter than 255 bytes; the
+// setup header follows it. A page it would not join to the comment (another
+// structure version, a later page not flagged as carrying the packet on, a
+// page without segments, where it would reuse the last page's lacing) ends
+// its packet early, and it then reads the rest of the header as lengths of
+// all ones: such a file is refused.
+bool ReadHeaderPages(ByteSource& src, HeaderPages& out) {
   constexpr std::uint8_t kContinuedPacket = 1;
   std::uint8_t header[27];
   std::uint8_t lacing[255];
   std::vector<std::uint8_t> body;
+  bool commentEnded = false;
   for (int page = 0; page < kMaxHeaderPages; ++page) {
     if (src.Read(header, 27) != 27 || std::memcmp(header, "OggS", 4) != 0 || header[4] != 0) return false;
     const std::size_t segments = header[26];
     if (page > 0 && segments == 0) return false;
-    if (page > 1 && (header[5] & kContinuedPacket) == 0) return false;
+    if (page > 1 && !commentEnded && (header[5] & kContinuedPacket) == 0) return false;
     if (src.Read(lacing, segments) != segments) return false;
     std::size_t bodyBytes = 0;
     for (std::size_t i = 0; i < segments; ++i) bodyBytes += lacing[i];
     body.resize(bodyBytes);
     if (src.Read(body.data(), bodyBytes) != bodyBytes) return false;
+    if (out.bytes.size() + 27 + segments + bodyBytes > kMaxHeaderBytes) return false;
+    out.bytes.insert(out.bytes.end(), header, header + 27);
+    out.bytes.insert(out.bytes.end(), lacing, lacing + segments);
+    out.bytes.insert(out.bytes.end(), body.begin(), body.end());
     if (page == 0) continue;  // the identification header
     std::size_t at = 0;
     for (std::size_t i = 0; i < segments; ++i) {
-      packet.insert(packet.end(), body.begin() + static_cast<std::ptrdiff_t>(at),
-                    body.begin() + static_cast<std::ptrdiff_t>(at + lacing[i]));
+      if (commentEnded) {
+        if (lacing[i] < 255) return true;  // the setup header ends here
+        continue;
+      }
+      out.comment.insert(out.comment.end(), body.begin() + static_cast<std::ptrdiff_t>(at),
+                         body.begin() + static_cast<std::ptrdiff_t>(at + lacing[i]));
       at += lacing[i];
-      if (lacing[i] < 255) return true;
-      if (packet.size() > kMaxCommentPacketBytes) return false;
+      if (lacing[i] < 255) commentEnded = true;
+      else if (out.comment.size() > kMaxCommentPacketBytes) return false;
     }
   }
   return false;
@@ -114,9 +130,7 @@ bool ReadCommentPacket(ByteSource& src, std::vector<std::uint8_t>& packet) {
 // that while it builds the pointer list, and its clean-up then reads through the
 // list it never got; the arena is therefore sized from the header up front.
 // 0 when the header is unsound.
-std::size_t CommentArenaBytes(ByteSource& src) {
-  std::vector<std::uint8_t> packet;
-  if (!ReadCommentPacket(src, packet)) return 0;
+std::size_t CommentArenaBytes(const std::vector<std::uint8_t>& packet) {
   const std::size_t size = packet.size();
   if (size < 7 || std::memcmp(packet.data(), "\x03vorbis", 7) != 0) return 0;
   auto rounded = [](std::size_t bytes) { return (bytes + 7) & ~std::size_t{7}; };
@@ -144,6 +158,19 @@ std::size_t CommentArenaBytes(ByteSource& src) {
   return need;
 }
 
+// The scratch stb_vorbis takes from the top of its arena for a packet, at
+// most: the residue's partition classes (a pointer per channel and one per
+// partition; a residue of type 2 may have as many partitions as the long
+// block has samples, twice what its own estimate allows for) or the inverse
+// transform's half block of floats. Where its estimate falls short, a packet
+// takes its class array from a null pointer.
+std::size_t PacketScratchBytes(const stb_vorbis_info& info) {
+  const std::size_t longBlock = 2 * static_cast<std::size_t>(info.max_frame_size);
+  const std::size_t classes = static_cast<std::size_t>(info.channels) * sizeof(void*) * (1 + longBlock);
+  const std::size_t transform = longBlock / 2 * sizeof(float);
+  return std::max(classes, transform) + 8;  // its allocator rounds up to 8
+}
+
 }  // namespace
 
 bool LooksLikeOgg(const std::uint8_t* head, std::size_t size) { return size >= 4 && std::memcmp(head, "OggS", 4) == 0; }
@@ -161,29 +188,51 @@ std::unique_ptr<Decoder> OpenVorbisDecoder(const StreamOrigin& origin) {
     if (length == 0 || length > rest) length = rest;
     if (length > UINT_MAX) return nullptr;
   }
-  std::size_t commentBytes = 0;
+  HeaderPages headers;
   {
     std::unique_ptr<ByteSource> src = OpenByteSource(origin);
-    if (!src || (commentBytes = CommentArenaBytes(*src)) == 0) return nullptr;
+    if (!src || !ReadHeaderPages(*src, headers)) return nullptr;
   }
+  const std::size_t commentBytes = CommentArenaBytes(headers.comment);
   // The 1 MiB cap on the packet keeps this well inside the largest arena.
-  if (commentBytes > static_cast<std::size_t>(kMaxArenaBytes - kFirstArenaBytes)) return nullptr;
+  if (commentBytes == 0 || commentBytes > static_cast<std::size_t>(kMaxArenaBytes - kFirstArenaBytes)) return nullptr;
+  // The headers alone first, which decodes no packet (opening the stream
+  // decodes its first): what the setup keeps, and so the arena that leaves
+  // every packet its scratch above it.
   Arena arena;
-  VorbisHandle v;
-  for (int bytes = kFirstArenaBytes + static_cast<int>(commentBytes);; bytes = std::min(2 * bytes, kMaxArenaBytes)) {
+  for (int bytes = kFirstArenaBytes + static_cast<int>(commentBytes);;) {
     arena.bytes = std::make_unique<char[]>(static_cast<std::size_t>(bytes));
     arena.size = bytes;
     stb_vorbis_alloc alloc{arena.bytes.get(), bytes};
+    int used = 0;
     int error = 0;
-    if (origin.memory != nullptr) {
-      v.reset(stb_vorbis_open_memory(origin.memory + origin.offset, static_cast<int>(length), &error, &alloc));
-    } else {
-      if (!file.Seek(origin.offset)) return nullptr;
-      v.reset(stb_vorbis_open_file_section(file.get(), 0, &error, &alloc, static_cast<unsigned>(length)));
+    VorbisHandle headersOnly(
+        stb_vorbis_open_pushdata(headers.bytes.data(), static_cast<int>(headers.bytes.size()), &used, &error, &alloc));
+    if (headersOnly) {
+      const stb_vorbis_info setup = stb_vorbis_get_info(headersOnly.get());
+      const std::size_t need = static_cast<std::size_t>(setup.setup_memory_required) + PacketScratchBytes(setup);
+      headersOnly.reset();  // before the arena it lives in
+      if (need > static_cast<std::size_t>(kMaxArenaBytes)) return nullptr;
+      if (need > static_cast<std::size_t>(bytes)) {
+        arena.bytes = std::make_unique<char[]>(need);
+        arena.size = static_cast<int>(need);
+      }
+      break;
     }
-    if (v) break;
     if (error != VORBIS_outofmem || bytes == kMaxArenaBytes) return nullptr;
+    bytes = std::min(2 * bytes, kMaxArenaBytes);
   }
+  headers = {};
+  stb_vorbis_alloc alloc{arena.bytes.get(), arena.size};
+  int error = 0;
+  VorbisHandle v;
+  if (origin.memory != nullptr) {
+    v.reset(stb_vorbis_open_memory(origin.memory + origin.offset, static_cast<int>(length), &error, &alloc));
+  } else {
+    if (!file.Seek(origin.offset)) return nullptr;
+    v.reset(stb_vorbis_open_file_section(file.get(), 0, &error, &alloc, static_cast<unsigned>(length)));
+  }
+  if (!v) return nullptr;
   const stb_vorbis_info info = stb_vorbis_get_info(v.get());
   if (info.channels < 1 || info.sample_rate < kMinSourceRate || info.sample_rate > kMaxSourceRate) return nullptr;
   const SourceFormat format{info.sample_rate, info.channels >= 2 ? 2u : 1u};

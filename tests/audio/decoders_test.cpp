@@ -334,6 +334,14 @@ TEST(VorbisDecoder, ACommentHeaderWhoseLaterPageTheDecoderCannotReadIsRefused) {
   EXPECT_FALSE(OpenMemory(withEmptyPage)) << "an empty page inside the packet";
 }
 
+TEST(VorbisDecoder, AResidueOfManyPartitionsDecodesWithoutFault) {
+  // Its partitions need more scratch per packet than the decoder's own
+  // estimate leaves room for in the arena.
+  const auto bytes = audio::ReadFile(audio::DataPath("damaged_residue.ogg"));
+  ASSERT_FALSE(bytes.empty());
+  if (auto d = OpenMemory(bytes)) DecodeAll(*d, 1 << 20);
+}
+
 // --- MP3 framing -----------------------------------------------------------
 
 TEST(Mp3Header, ReadsTheFieldsOfLayerThreeAndRejectsTheRest) {
