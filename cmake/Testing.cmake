@@ -71,17 +71,21 @@ function(parlanta_test_desktop_alone)
   file(WRITE ${CMAKE_BINARY_DIR}/desktop-tests.txt "${lines}\n")
 endfunction()
 
-# parlanta_add_fuzzer(<name> SOURCES ... [LIBS ...] CORPUS <dir> ... [SECONDS n])
-# Native clang builds with ASan only: a libFuzzer target, and a short fuzz run
-# over its committed corpus (one folder or more: a test's data folder can seed
-# it too, so that no file is committed twice) as a test.
+# parlanta_add_fuzzer(<name> SOURCES ... [LIBS ...] CORPUS <dir> ... RUNS n)
+# Native clang builds with ASan only: a libFuzzer target, and a fuzz run over
+# its committed corpus (one folder or more: a test's data folder can seed it
+# too, so that no file is committed twice) as a test. The test runs the same
+# inputs every time (a fixed seed, a fixed number of runs, nothing kept from
+# an earlier run): on the same code it gives the same answer. New inputs are
+# hunted with random seeds by tools/fuzz_hunt.sh (PARLANTA_FUZZ_OPTIONS
+# replaces the seed and the runs).
 function(parlanta_add_fuzzer name)
-  cmake_parse_arguments(F "" "SECONDS" "SOURCES;LIBS;CORPUS" ${ARGN})
+  cmake_parse_arguments(F "" "RUNS" "SOURCES;LIBS;CORPUS" ${ARGN})
   if(WIN32 OR NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang" OR NOT PARLANTA_SANITIZER STREQUAL "address")
     return()
   endif()
-  if(NOT F_SECONDS)
-    set(F_SECONDS 20)
+  if(NOT F_RUNS)
+    message(FATAL_ERROR "parlanta_add_fuzzer(${name}): RUNS is required")
   endif()
   add_executable(${name} ${F_SOURCES})
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
@@ -98,6 +102,6 @@ function(parlanta_add_fuzzer name)
   # at once.
   add_test(NAME ${name}
            COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=1
-                   nice -n 19 sh -c "mkdir -p '${scratch}' && exec '$<TARGET_FILE:${name}>' -max_total_time=${F_SECONDS} -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 '${scratch}'${corpus}")
+                   nice -n 19 sh -c "rm -rf '${scratch}' && mkdir -p '${scratch}' && exec '$<TARGET_FILE:${name}>' \${PARLANTA_FUZZ_OPTIONS:--seed=1 -runs=${F_RUNS}} -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 '${scratch}'${corpus}")
   set_tests_properties(${name} PROPERTIES LABELS "fuzz;native" TIMEOUT 300)
 endfunction()
