@@ -55,11 +55,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   }
 
   // A waiting pass of the checklist run is a 1 ms sleep; the system's default
-  // timer would make it 15.6 ms. Windows 11 takes the 1 ms timer away from a
-  // process none of whose windows can be seen, which is where the program sits
-  // during a flight (in the tray, behind the simulator), unless it opts out.
+  // timer would make it 15.6 ms (the main window takes the 1 ms timer once it
+  // shows). Windows 11 takes the 1 ms timer away from a process none of whose
+  // windows can be seen, which is where the program sits during a flight (in
+  // the tray, behind the simulator), unless it opts out.
   run::KeepTimerResolutionWhenHidden();
-  const run::TimerResolution oneMillisecondTimer;
   forms::Mark("instance checked");
   forms::Application::Initialize(instance);
   forms::Mark("application window");

@@ -244,8 +244,9 @@ void TFormMain::FinishStartUp() {
 void TFormMain::StartUpShown() {
   if (closed_) return;
   // First of all that comes after the window shows: a press is only ever
-  // handled after this, so it finds the library started (and sounds as soon
-  // as the device is open).
+  // handled after this, so it finds the 1 ms timer taken and the library
+  // started (and sounds as soon as the device is open).
+  if (!oneMillisecondTimer_) oneMillisecondTimer_.emplace();
   if (std::exchange(deviceDue_, false)) {
     devices_->Open(kOutputRate, kOutputFlags);
     forms::Mark("device opened");

@@ -6,6 +6,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "recorder/recorder_window.h"
 #include "run/checklist_run.h"
 #include "run/run_state.h"
+#include "run/timer_resolution.h"
 #include "simlink/link_service_win.h"
 
 namespace app {
@@ -156,6 +158,8 @@ class TFormMain : public forms::Form {
 
   std::string appDir_;
   std::future<std::vector<std::string>> aircraftListing_;
+  // Taken once the window shows: see StartUpShown.
+  std::optional<run::TimerResolution> oneMillisecondTimer_;
   run::RunState state_;
   // The device box's list, the pilot's chosen device and what it shows.
   std::unique_ptr<DeviceBox> devices_;

@@ -4,13 +4,32 @@
 
 #include <utility>
 
+#include "forms/system_dll.h"
+
 namespace run {
 
 namespace {
+
 constexpr UINT kPeriodMs = 1;
+
+// winmm is loaded when the timer is first taken, not imported: under Wine it
+// brings COM and the compression manager with it, started before the
+// program's first line.
+using PeriodCall = decltype(&::timeBeginPeriod);
+
+PeriodCall BeginPeriod() {
+  static const auto call = forms::SystemFunction<PeriodCall>(L"winmm.dll", "timeBeginPeriod");
+  return call;
 }
 
-TimerResolution::TimerResolution() : active_(timeBeginPeriod(kPeriodMs) == TIMERR_NOERROR) {}
+PeriodCall EndPeriod() {
+  static const auto call = forms::SystemFunction<PeriodCall>(L"winmm.dll", "timeEndPeriod");
+  return call;
+}
+
+}  // namespace
+
+TimerResolution::TimerResolution() : active_(BeginPeriod() && BeginPeriod()(kPeriodMs) == TIMERR_NOERROR) {}
 
 TimerResolution::~TimerResolution() { Release(); }
 
@@ -25,7 +44,7 @@ TimerResolution& TimerResolution::operator=(TimerResolution&& other) noexcept {
 }
 
 void TimerResolution::Release() {
-  if (active_) timeEndPeriod(kPeriodMs);
+  if (active_ && EndPeriod()) EndPeriod()(kPeriodMs);
   active_ = false;
 }
 

@@ -2,7 +2,8 @@
 // Win32 only. Holds the system timer at 1 ms resolution for as long as it
 // lives. Without it Sleep(1) lasts a whole scheduler tick (15.6 ms by default),
 // which would stretch the 151-pass hold-back of a next-item press past 2 s.
-// The program entry holds one for the program's lifetime. Any thread.
+// The main window holds one from the moment it shows (before any press is
+// handled) to its end. Any thread.
 
 #include <windows.h>
 
