@@ -24,10 +24,6 @@
 
 #include "forms/timeline.h"
 
-#ifdef BARE_WINDOW_IMPORTED
-#include <mmsystem.h>
-#endif
-
 namespace {
 
 // When the program's own code first runs: every DLL it imports has been
@@ -37,7 +33,7 @@ namespace {
 #ifdef BARE_WINDOW_IMPORTED
 // One function of each DLL Parlanta imports, so that the linker keeps the import.
 void* const volatile kImported[] = {reinterpret_cast<void*>(&InitCommonControlsEx),
-                                    reinterpret_cast<void*>(&timeBeginPeriod), reinterpret_cast<void*>(&RegOpenKeyExW)};
+                                    reinterpret_cast<void*>(&RegOpenKeyExW)};
 #endif
 
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -125,7 +121,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
   forms::Mark("main window shown");
   MSG message;
   if (polling) {
-    // Loaded here, not imported, as comctl32 above.
+    // Loaded here, not imported, as comctl32 above and as Parlanta does.
     using Period = UINT(WINAPI*)(UINT);
     HMODULE winmm = LoadLibraryA("winmm.dll");
     const auto begin = reinterpret_cast<Period>(reinterpret_cast<void*>(GetProcAddress(winmm, "timeBeginPeriod")));
