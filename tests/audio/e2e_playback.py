@@ -145,6 +145,16 @@ def rms(x):
     return float(np.sqrt(np.mean(x * x)))
 
 
+def steady_rms(x):
+    """A tone's level: the median of its RMS in 10 ms windows, so that the
+    few windows a break of Wine's sound driver empties (tests/README.md) do not
+    pull it down, as they do the RMS of the whole."""
+    win = RATE // 100
+    n = len(x) // win
+    windows = x[: n * win].reshape(n, win)
+    return float(np.median(np.sqrt(np.mean(windows * windows, axis=1))))
+
+
 def retried(test):
     """Runs a recording test up to three times: on a busy machine Wine's
     PulseAudio driver now and then drops a few milliseconds of what it was
@@ -250,9 +260,9 @@ class Playback(unittest.TestCase):
         path = make_tone("vol", 500, 0.6, 44100, 1, "wav")
         loud = Recording("play", "0:play:" + windows_path(path) + ":100")
         quiet = Recording("play", "0:play:" + windows_path(path) + ":50")
-        a = rms(self.assert_one_tone(loud, 500, 0.6))
-        b = rms(quiet.left[quiet.segments(threshold=0.01)[0][0] + 2400: quiet.segments(threshold=0.01)[0][1] - 2400])
-        self.assertAlmostEqual(b / a, 0.5, delta=0.02)
+        a = steady_rms(self.assert_one_tone(loud, 500, 0.6))
+        b = steady_rms(quiet.left[quiet.segments(threshold=0.01)[0][0] + 2400: quiet.segments(threshold=0.01)[0][1] - 2400])
+        self.assertAlmostEqual(b / a, 0.5, delta=0.02, msg="the library's own: %s" % quiet.library_gaps)
 
     @retried
     def test_volume_change_reaches_a_sounding_stream(self):
