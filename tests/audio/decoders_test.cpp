@@ -304,13 +304,8 @@ TEST(VorbisDecoder, ACommentHeaderWhoseLaterPageTheDecoderCannotReadIsRefused) {
   // out of the arena. Such a file is refused before it is opened.
   const auto bytes = audio::ReadFile(audio::DataPath("tone440_mono.ogg"));
   const auto crafted = audio::WithEmptyComments(bytes, 40000);  // 160 kB: three pages
-  auto pageSize = [&](std::size_t at) {
-    std::size_t body = 0;
-    for (std::size_t i = 0; i < crafted[at + 26]; ++i) body += crafted[at + 27 + i];
-    return 27 + crafted[at + 26] + body;
-  };
-  const std::size_t second = pageSize(0);
-  const std::size_t third = second + pageSize(second);
+  const std::size_t second = audio::OggPageSize(crafted, 0);
+  const std::size_t third = second + audio::OggPageSize(crafted, second);
   struct Case {
     const char* what;
     std::size_t at;

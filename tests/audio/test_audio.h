@@ -252,15 +252,18 @@ inline void PutOggPages(std::vector<std::uint8_t>& out, const std::vector<std::v
   if (!lacing.empty()) flush(endedOnPage);
 }
 
+// The size of the Ogg page at `at`: its header, lacing and body.
+inline std::size_t OggPageSize(const std::vector<std::uint8_t>& ogg, std::size_t at) {
+  std::size_t body = 0;
+  for (std::size_t i = 0; i < ogg[at + 26]; ++i) body += ogg[at + 27 + i];
+  return 27 + ogg[at + 26] + body;
+}
+
 // `ogg` (one logical stream whose two header pages are the identification page
 // and one page of comment and setup headers) with its comment header replaced
 // by one of `count` empty comments.
 inline std::vector<std::uint8_t> WithEmptyComments(const std::vector<std::uint8_t>& ogg, std::uint32_t count) {
-  auto pageSize = [&](std::size_t at) {
-    std::size_t body = 0;
-    for (std::size_t i = 0; i < ogg[at + 26]; ++i) body += ogg[at + 27 + i];
-    return 27 + ogg[at + 26] + body;
-  };
+  auto pageSize = [&](std::size_t at) { return OggPageSize(ogg, at); };
   const std::size_t second = pageSize(0);
   const std::size_t third = second + pageSize(second);
   // The setup header: every segment of the second page after the comment's.
