@@ -223,6 +223,13 @@ class Probe:
             return None
         return json.loads(out)
 
+    def shown(self, cls, title=None):
+        """The dump of a window of that class while it shows, else None. One
+        look: a window that closes between two looks (a find, then a dump)
+        would otherwise be found and then have no dump."""
+        d = self.dump(cls, title)
+        return d if d and d["visible"] else None
+
     def find(self, cls, title=None):
         code, out = self.run("find", cls, *([title] if title is not None else []))
         return int(out) if code == 0 else None

@@ -69,9 +69,7 @@ keys = harness.press_keys
 
 class ConfigDialog(harness.ParlantaTest):
     def dialog(self, p):
-        wait_until(lambda: p.probe.find("TFShortcut") and p.probe.dump("TFShortcut")["visible"], 10, 0.1,
-                   "the Config dialog")
-        return p.probe.dump("TFShortcut")
+        return wait_until(lambda: p.probe.shown("TFShortcut"), 10, 0.1, "the Config dialog")
 
     def dialog_gone(self, p):
         wait_until(lambda: not any(w["class"] == "TFShortcut" and w["visible"] for w in p.probe.windows()), 10,

@@ -26,8 +26,7 @@ class TitleBanner(harness.ParlantaTest):
         p.probe.post(p.main, harness.WM_HOTKEY, int(out))
 
     def banner(self, p):
-        d = p.probe.dump(BANNER_CLASS)
-        return d if d and d["visible"] else None
+        return p.probe.shown(BANNER_CLASS)
 
     def test_the_banner_shows_each_title_above_everything_and_fades(self):
         p = self.program()
@@ -64,17 +63,14 @@ class TitleBanner(harness.ParlantaTest):
         self.assertEqual(p.foreground(), p.main)
 
         p.probe.click(find_child(p.dump_main(), text="Config")["hwnd"])
-        wait_until(lambda: p.probe.find("TFShortcut") and p.probe.dump("TFShortcut")["visible"], 10, 0.1,
-                   "the Config dialog")
-        d = p.probe.dump("TFShortcut")
+        d = wait_until(lambda: p.probe.shown("TFShortcut"), 10, 0.1, "the Config dialog")
         box = find_child(d, text="Show titles on screen")
         self.assertEqual(box["checked"], 1)
         p.probe.click(box["hwnd"])
         wait_until(lambda: find_child(p.probe.dump("TFShortcut"), text="Show titles on screen")["checked"] == 0, 5,
                    0.05, "the box unticked")
         p.probe.click(find_child(d, text="Ok")["hwnd"])
-        wait_until(lambda: not (p.probe.find("TFShortcut") and p.probe.dump("TFShortcut")["visible"]), 10, 0.1,
-                   "the dialog to close")
+        wait_until(lambda: not p.probe.shown("TFShortcut"), 10, 0.1, "the dialog to close")
         self.assertEqual(p.settings()["banner"], "0")
         self.next_checklist(p)
         wait_until(lambda: find_child(p.dump_main(), text="Before Takeoff"), 10, 0.1, "the checklist")
